@@ -1,0 +1,59 @@
+#include "platform/display.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/frontend.h"
+#include "platform/process.h"
+
+namespace {
+
+bool graphicsEntered = false;
+
+void leaveGraphics() { closeDisplay(); }
+
+// Async-signal-safe: the mode set back to text clears the text screen, which
+// here is the terminal the program was started from.
+void clearTextScreen() {
+  if (graphicsEntered && !stdoutRedirected()) {
+    static const char kClear[] = "\x1b[H\x1b[2J";
+    ssize_t ignored = write(STDOUT_FILENO, kClear, sizeof kClear - 1);
+    (void)ignored;
+  }
+}
+
+}  // namespace
+
+void setGraphicsMode(int16_t mode) {
+  if (vga::videoMode == mode) return;
+  if (mode != vga::kGraphicsMode) reportRuntimeError(kErrorIllegalFunctionCall, 0x0011);
+  const Frontend* frontend = chooseFrontend();
+  if (!frontend) {
+    std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use window or headless)\n",
+                 std::getenv("WHIRL_DISPLAY"));
+  }
+  // The screen is cleared and the palette loaded before the display shows it.
+  std::memset(vga::screenMemory, 0, sizeof vga::screenMemory);
+  vga::resetGraphicsState();
+  vga::loadDefaultPalette();
+  if (!frontend || !openDisplay(frontend, programTitle())) {
+    reportRuntimeError(kErrorIllegalFunctionCall, 0x0011);
+  }
+  vga::videoMode = mode;
+  if (!graphicsEntered) {
+    graphicsEntered = true;
+    addRestoreHook(clearTextScreen, true);
+    addRestoreHook(leaveGraphics, false);
+  }
+}
+
+void clearScreen(int16_t selector) {
+  if (selector < -1 || selector > 2) reportRuntimeError(kErrorIllegalFunctionCall, 0x0019);
+  if (vga::videoMode != vga::kGraphicsMode) return;
+  std::memset(vga::screenMemory, uint8_t(vga::graphics.background), sizeof vga::screenMemory);
+  vga::graphics.cursorX = vga::kWidth / 2;
+  vga::graphics.cursorY = vga::kHeight / 2;
+}

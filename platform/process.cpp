@@ -1,0 +1,150 @@
+#include "platform/process.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/capture.h"
+#include "platform/keyboard.h"
+#include "platform/terminal_input.h"
+#include "platform/vga.h"
+
+namespace {
+
+// Until the start-up looks, assume no terminal: nothing waits for a key.
+bool inputRedirected = true;
+bool outputRedirected = true;
+const char* moduleName = "WHIRL1  ";
+const char* windowTitle = "WHIRL1";
+
+struct Hook {
+  RestoreHook fn;
+  bool signalSafe;
+  std::atomic<bool> done;
+};
+constexpr int kMaxHooks = 16;
+Hook hooks[kMaxHooks];
+std::atomic<int> hookCount{0};
+
+// Runs every hook not yet run, newest first; from a signal only the safe ones.
+void runRestoreHooks(bool fromSignal) {
+  for (int i = hookCount.load() - 1; i >= 0; --i) {
+    Hook& h = hooks[i];
+    if (fromSignal && !h.signalSafe) continue;
+    if (h.done.exchange(true)) continue;
+    h.fn();
+  }
+}
+
+void writeAll(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, text, length);
+    if (n <= 0) return;
+    text += n;
+    length -= size_t(n);
+  }
+}
+
+extern "C" void onTerminatingSignal(int sig) {
+  runRestoreHooks(true);
+  _exit(128 + sig);
+}
+
+extern "C" void onCrashSignal(int sig) {
+  runRestoreHooks(true);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void installSignalHandlers() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onTerminatingSignal;
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = onCrashSignal;
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
+  // Ctrl-C is an ordinary key to these programs.
+  signal(SIGINT, SIG_IGN);
+}
+
+}  // namespace
+
+bool stdinRedirected() { return inputRedirected; }
+bool stdoutRedirected() { return outputRedirected; }
+const char* programTitle() { return windowTitle; }
+const char* programModuleName() { return moduleName; }
+
+void addRestoreHook(RestoreHook hook, bool signalSafe) {
+  int i = hookCount.load();
+  if (i == kMaxHooks) return;
+  hooks[i].fn = hook;
+  hooks[i].signalSafe = signalSafe;
+  hooks[i].done = false;
+  hookCount.store(i + 1);
+}
+
+void startProgram(const char* name, const char* title) {
+  moduleName = name;
+  windowTitle = title;
+  inputRedirected = !isatty(STDIN_FILENO);
+  outputRedirected = !isatty(STDOUT_FILENO);
+  vga::reset();
+  installSignalHandlers();
+  if (const char* no87 = std::getenv("NO87"); no87 && *no87) {
+    std::fputs(no87, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  if (!inputRedirected) startTerminalInput();
+}
+
+void finishProgram(int code) {
+  std::fflush(stdout);
+  std::string error;
+  if (!writeScreenshotIfAsked(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    code = 1;
+  }
+  runRestoreHooks(false);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(code);
+}
+
+void endProgram() { finishProgram(0); }
+
+static const char* errorText(int16_t number) {
+  switch (number) {
+    case kErrorIllegalFunctionCall: return "Illegal function call";
+    case kErrorOverflow: return "Overflow";
+    default: return "Unprintable error";
+  }
+}
+
+void pauseAfterError() {
+  if (inputRedirected || outputRedirected) return;
+  static const char kText[] = "\nHit any key to return to system";
+  writeAll(STDERR_FILENO, kText, sizeof kText - 1);
+  for (int32_t i = 1; i <= 200 * 1000; ++i) asm volatile("" : "+r"(i));
+  flushKeys();
+  readKey();
+  flushKeys();
+  writeAll(STDERR_FILENO, "\n", 1);
+}
+
+void reportRuntimeError(int16_t number, uint16_t offset) {
+  std::fflush(stdout);
+  char text[160];
+  int n = std::snprintf(text, sizeof text, "\n%s in module %s at address %04X:%04X\n",
+                        errorText(number), moduleName, 0x1000u, unsigned(offset));
+  writeAll(STDERR_FILENO, text, size_t(n));
+  pauseAfterError();
+  finishProgram(255);
+}

@@ -1,0 +1,100 @@
+#include "platform/sdl_keys.h"
+
+#include "platform/codepage.h"
+#include "platform/keycodes.h"
+
+using keys::Named;
+
+namespace {
+
+unsigned modifierBits(uint16_t mod) {
+  unsigned m = 0;
+  if (mod & KMOD_SHIFT) m |= keys::kShift;
+  if (mod & KMOD_CTRL) m |= keys::kCtrl;
+  if (mod & KMOD_LALT) m |= keys::kAlt;  // AltGr types characters instead
+  return m;
+}
+
+bool namedFromSym(SDL_Keycode sym, Named& key) {
+  switch (sym) {
+    case SDLK_UP: case SDLK_KP_8: key = Named::Up; return true;
+    case SDLK_DOWN: case SDLK_KP_2: key = Named::Down; return true;
+    case SDLK_LEFT: case SDLK_KP_4: key = Named::Left; return true;
+    case SDLK_RIGHT: case SDLK_KP_6: key = Named::Right; return true;
+    case SDLK_HOME: case SDLK_KP_7: key = Named::Home; return true;
+    case SDLK_END: case SDLK_KP_1: key = Named::End; return true;
+    case SDLK_PAGEUP: case SDLK_KP_9: key = Named::PageUp; return true;
+    case SDLK_PAGEDOWN: case SDLK_KP_3: key = Named::PageDown; return true;
+    case SDLK_INSERT: case SDLK_KP_0: key = Named::Insert; return true;
+    case SDLK_DELETE: case SDLK_KP_PERIOD: key = Named::Delete; return true;
+    default: break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+    key = Named(int(Named::F1) + (sym - SDLK_F1));
+    return true;
+  }
+  return false;
+}
+
+bool isKeypad(SDL_Keycode sym) { return sym >= SDLK_KP_1 && sym <= SDLK_KP_PERIOD; }
+
+SdlKeyResult code(uint16_t c) { return {SdlKeyResult::Code, c}; }
+
+}  // namespace
+
+SdlKeyResult biosKeyFromSdl(SDL_Keycode sym, uint16_t mod) {
+  unsigned m = modifierBits(mod);
+  switch (sym) {
+    case SDLK_RETURN: case SDLK_KP_ENTER:
+      return code((m & keys::kAlt) ? 0x1C00 : (m & keys::kCtrl) ? 0x1C0A : keys::kEnter);
+    case SDLK_ESCAPE: return code(keys::kEscape);
+    case SDLK_BACKSPACE: return code((m & keys::kCtrl) ? 0x0E7F : keys::kBackspace);
+    case SDLK_TAB: return code((m & keys::kShift) ? 0x0F00 : keys::kTab);
+    case SDLK_PAUSE: case SDLK_CANCEL:
+      return (m & keys::kCtrl) ? code(keys::kCtrlBreak) : SdlKeyResult{};
+    default: break;
+  }
+  Named key;
+  // With Num Lock on and no Shift, the keypad types digits (a text event follows).
+  if (isKeypad(sym) && (mod & KMOD_NUM) && !(m & keys::kShift)) return {SdlKeyResult::Text, 0};
+  if (namedFromSym(sym, key)) return code(keys::namedKey(key, m));
+
+  if (sym >= 0x20 && sym < 0x7F) {
+    uint8_t ch = uint8_t(sym);
+    if (m & keys::kAlt) {
+      uint16_t alt = keys::altKey(ch);
+      return alt ? code(alt) : SdlKeyResult{};
+    }
+    if (m & keys::kCtrl) {
+      if (ch >= 'a' && ch <= 'z') return code(uint16_t(keys::scanCodeForChar(ch) << 8 | (ch & 0x1F)));
+      switch (ch) {
+        case '[': return code(0x1A1B);
+        case ']': return code(0x1B1D);
+        case '\\': return code(0x2B1C);
+        case '6': return code(0x071E);
+        case '-': return code(0x0C1F);
+        case '2': case '@': case ' ': return code(0x0300);
+        default: return {};  // the PC's keyboard buffer gets nothing for these
+      }
+    }
+    return {SdlKeyResult::Text, 0};
+  }
+  // Modifiers alone, lock keys and keys the PC keyboard does not have.
+  return {};
+}
+
+void biosKeysFromText(const char* utf8, std::vector<uint16_t>& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    char32_t c;
+    int extra;
+    if (*p < 0x80) { c = *p; extra = 0; }
+    else if (*p >= 0xF0) { c = *p & 0x07; extra = 3; }
+    else if (*p >= 0xE0) { c = *p & 0x0F; extra = 2; }
+    else if (*p >= 0xC0) { c = *p & 0x1F; extra = 1; }
+    else { ++p; continue; }
+    ++p;
+    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
+    out.push_back(keys::charKey(cp437FromUnicode(c)));
+  }
+}
