@@ -39,15 +39,18 @@ void setGraphicsMode(int16_t mode) {
   std::memset(vga::screenMemory, 0, sizeof vga::screenMemory);
   vga::resetGraphicsState();
   vga::loadDefaultPalette();
+  // Hook order matters: hooks run newest first, so on a normal end the
+  // display closes first, then whatever the front-end put back on its own,
+  // and the text screen is cleared last.
+  static bool hooksAdded = false;
+  if (!hooksAdded) addRestoreHook(clearTextScreen, true);
   if (!frontend || !openDisplay(frontend, programTitle())) {
     reportRuntimeError(kErrorIllegalFunctionCall, 0x0011);
   }
+  if (!hooksAdded) addRestoreHook(leaveGraphics, false);
+  hooksAdded = true;
+  graphicsEntered = true;
   vga::videoMode = mode;
-  if (!graphicsEntered) {
-    graphicsEntered = true;
-    addRestoreHook(clearTextScreen, true);
-    addRestoreHook(leaveGraphics, false);
-  }
 }
 
 void clearScreen(int16_t selector) {
