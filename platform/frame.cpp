@@ -1,5 +1,6 @@
 #include "platform/frame.h"
 
+
 void buildColourLookup(const uint8_t dac[256][3], uint32_t lookup[256]) {
   for (int i = 0; i < 256; ++i) {
     lookup[i] = uint32_t(widenComponent(dac[i][0] & 0x3F)) << 16 |
@@ -7,17 +8,10 @@ void buildColourLookup(const uint8_t dac[256][3], uint32_t lookup[256]) {
   }
 }
 
+// A plain table walk: the compiler's vectorised form of this loop beat every
+// hand-unrolled and gather variant measured here.
 void convertPixels(const uint8_t* pixels, const uint32_t lookup[256], uint32_t* out) {
-  for (int i = 0; i < vga::kScreenBytes; i += 8) {
-    out[i + 0] = lookup[pixels[i + 0]];
-    out[i + 1] = lookup[pixels[i + 1]];
-    out[i + 2] = lookup[pixels[i + 2]];
-    out[i + 3] = lookup[pixels[i + 3]];
-    out[i + 4] = lookup[pixels[i + 4]];
-    out[i + 5] = lookup[pixels[i + 5]];
-    out[i + 6] = lookup[pixels[i + 6]];
-    out[i + 7] = lookup[pixels[i + 7]];
-  }
+  for (int i = 0; i < vga::kScreenBytes; ++i) out[i] = lookup[pixels[i]];
 }
 
 void convertScreen(uint32_t* out) {
