@@ -137,7 +137,14 @@ static int waitInputByteOrKey() {
   }
 }
 
+namespace keyboard_detail {
+uint64_t pollCount = 0;
+std::chrono::steady_clock::time_point firstPoll;
+}
+
 KeyString pollKey() {
+  // Counted for WHIRL_STATS: one increment and a rarely taken branch a pass.
+  if (keyboard_detail::pollCount++ == 0) keyboard_detail::firstPoll = std::chrono::steady_clock::now();
   if (stdinRedirected()) {
     int b = waitInputByteOrKey();
     if (b == -1) endProgram();

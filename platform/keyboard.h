@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 // A length-counted byte string of up to two bytes: the result of pollKey.
@@ -39,4 +40,6 @@ void unreadInputByte(int byte);
 
 namespace keyboard_detail {
 extern std::atomic<uint32_t> keyCount;
+extern uint64_t pollCount;  // key polls so far: the main loop's passes
+extern std::chrono::steady_clock::time_point firstPoll;
 }

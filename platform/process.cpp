@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,8 +106,21 @@ void startProgram(const char* name, const char* title) {
   if (!inputRedirected) startTerminalInput();
 }
 
+// WHIRL_STATS=1: how many main-loop passes ran, and how fast.
+static void reportStats() {
+  const char* stats = std::getenv("WHIRL_STATS");
+  if (!stats || !*stats || std::strcmp(stats, "0") == 0) return;
+  uint64_t passes = keyboard_detail::pollCount;
+  double seconds = passes ? std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                          keyboard_detail::firstPoll).count()
+                          : 0.0;
+  std::fprintf(stderr, "whirl: %llu main-loop passes in %.3f s (%.0f per second)\n",
+               static_cast<unsigned long long>(passes), seconds, seconds > 0 ? passes / seconds : 0.0);
+}
+
 void finishProgram(int code) {
   std::fflush(stdout);
+  reportStats();
   std::string error;
   if (!writeScreenshotIfAsked(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -1,0 +1,66 @@
+# Shared helpers for the end-to-end scripts: a private tmux server, a
+# private X server, and waiting for conditions instead of sleeping.
+
+# wait_for SECONDS COMMAND...: retries COMMAND every 50 ms until it succeeds.
+wait_for() {
+  local deadline=$(( $(date +%s%N) + $1 * 1000000000 ))
+  shift
+  until "$@"; do
+    if [ "$(date +%s%N)" -gt "$deadline" ]; then return 1; fi
+    sleep 0.05
+  done
+}
+
+need() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_xvfb: an X server on a free display number; sets DISPLAY.
+start_xvfb() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    if wait_for 10 test -e "/tmp/.X11-unix/X$n"; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill "$XVFB_PID" 2>/dev/null
+  done
+  fail "no X server could be started"
+}
+
+TMUX_SOCKET="whirl-e2e-$$"
+tm() { tmux -L "$TMUX_SOCKET" "$@"; }
+
+cleanup() {
+  tm kill-server 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -n "${WORK:-}" ] && rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+WORK=$(mktemp -d)
+
+# run_in_terminal COLS ROWS COMMAND: runs COMMAND in a fresh tmux pane whose
+# shell records the terminal modes before and after and the exit code.
+run_in_terminal() {
+  local cols=$1 rows=$2
+  shift 2
+  cat > "$WORK/run.sh" <<SCRIPT
+stty -g > "$WORK/stty.before"
+$*
+echo \$? > "$WORK/rc"
+stty -g > "$WORK/stty.after"
+exec sleep 600
+SCRIPT
+  tm new-session -d -x "$cols" -y "$rows" "bash $WORK/run.sh"
+}
+
+exit_code() { cat "$WORK/rc" 2>/dev/null; }
+ended() { [ -s "$WORK/rc" ]; }

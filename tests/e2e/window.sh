@@ -1,0 +1,42 @@
+#!/bin/bash
+# WHIRL1 in a real window under Xvfb, started from a terminal: the rings show
+# in colour and move, Shift alone leaves it running, a key ends it with 0 and
+# the terminal's modes are as before.
+set -u
+PROGRAM=$1
+. "$(dirname "$0")/lib.sh"
+need Xvfb xdotool tmux convert compare
+start_xvfb
+
+run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM'"
+find_window() { WINDOW=$(xdotool search --name '^WHIRL1$' 2>/dev/null | head -1); [ -n "$WINDOW" ]; }
+wait_for 15 find_window || fail "no window titled WHIRL1 appeared"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+
+geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')
+echo "window $WINDOW, $geometry"
+w=${geometry%x*}; h=${geometry#*x}
+[ $(( w * 3 )) -eq $(( h * 4 )) ] || fail "first size $geometry is not 4:3"
+
+shot() { import -window root "$WORK/$1.png"; }
+sleep 0.5
+shot one
+sleep 0.3
+shot two
+colours=$(convert "$WORK/one.png" -unique-colors -format '%w' info:)
+echo "distinct colours on screen: $colours"
+[ "$colours" -gt 100 ] || fail "the rings are not in colour ($colours colours)"
+changed=$(compare -metric AE "$WORK/one.png" "$WORK/two.png" null: 2>&1 | cut -d' ' -f1)
+echo "pixels changed between two screenshots: $changed"
+[ "${changed%.*}" -gt 1000 ] || fail "the colours do not move"
+
+xdotool key shift
+xdotool key ctrl
+sleep 0.5
+ended && fail "Shift or Ctrl alone ended the program"
+
+xdotool key a
+wait_for 10 ended || fail "a key did not end the program"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+echo "PASS"
