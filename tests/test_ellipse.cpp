@@ -114,6 +114,8 @@ struct FailureCase {
   const char* message;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class EllipseFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(EllipseFailure, EndsTheProgramWithTheReport) {

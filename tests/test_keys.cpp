@@ -89,10 +89,11 @@ TEST(TerminalKeys, SequencesDecodeToBiosCodes) {
     // Only the character byte matters for character keys; compare it alone there.
     ASSERT_EQ(got.size(), codes.size()) << testing::PrintToString(bytes);
     for (size_t i = 0; i < codes.size(); ++i) {
-      if (codes[i] & 0xFF)
+      if (codes[i] & 0xFF) {
         EXPECT_EQ(got[i] & 0xFF, codes[i] & 0xFF) << testing::PrintToString(bytes);
-      else
+      } else {
         EXPECT_EQ(got[i], codes[i]) << testing::PrintToString(bytes);
+      }
     }
   }
 }

@@ -94,8 +94,11 @@ TEST_F(RingsTest, PictureHasThreeBackgroundPixelsAndTheKnownCorners) {
   std::set<int> colours;
   for (int y = 0; y < vga::kHeight; ++y)
     for (int x = 0; x < vga::kWidth; ++x) {
-      if (pixel(x, y) == 0) zeros.push_back({x, y});
-      else colours.insert(pixel(x, y));
+      if (pixel(x, y) == 0) {
+        zeros.push_back({x, y});
+      } else {
+        colours.insert(pixel(x, y));
+      }
     }
   EXPECT_EQ(zeros, (std::vector<std::pair<int, int>>{{161, 92}, {162, 92}, {163, 92}}));
   EXPECT_EQ(colours.size(), 111u);

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, and runs every test: the unit and
+# end-to-end tests (headless, in tmux, in a window under Xvfb), the same under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export EXTRA_PACKAGES="tmux xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev ${EXTRA_PACKAGES:-}"
+scripts/build.sh
+
+echo "== tests"
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHIRL_SANITIZE=ON -DWHIRL_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+echo "== fuzzers"
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} fuzz/run.sh
