@@ -77,7 +77,9 @@ TEST_F(RingsTest, RadiiFallOnlyOnceByOneUnitInTheLastPlace) {
       EXPECT_EQ(bits(calls[n - 1].radius) - bits(calls[n].radius), 1u);
     }
     // At every change of group but that one the radius carries over bit for bit.
-    if (n % 10 == 0 && n != 1800) EXPECT_EQ(bits(calls[n].radius), bits(calls[n - 1].radius)) << n;
+    if (n % 10 == 0 && n != 1800) {
+      EXPECT_EQ(bits(calls[n].radius), bits(calls[n - 1].radius)) << n;
+    }
   }
   EXPECT_EQ(falls, 1);
 }
