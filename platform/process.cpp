@@ -1,6 +1,7 @@
+// What the desktop and the browser share of the program's start and end; the
+// rest is in process_posix.cpp and web/process_web.cpp.
 #include "platform/process.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,11 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "platform/capture.h"
 #include "platform/keyboard.h"
-#include "platform/terminal_input.h"
+#include "platform/process_platform.h"
 #include "platform/vga.h"
 
 namespace {
@@ -32,16 +31,6 @@ constexpr int kMaxHooks = 16;
 Hook hooks[kMaxHooks];
 std::atomic<int> hookCount{0};
 
-// Runs every hook not yet run, newest first; from a signal only the safe ones.
-void runRestoreHooks(bool fromSignal) {
-  for (int i = hookCount.load() - 1; i >= 0; --i) {
-    Hook& h = hooks[i];
-    if (fromSignal && !h.signalSafe) continue;
-    if (h.done.exchange(true)) continue;
-    h.fn();
-  }
-}
-
 void writeAll(int fd, const char* text, size_t length) {
   while (length > 0) {
     ssize_t n = write(fd, text, length);
@@ -51,31 +40,16 @@ void writeAll(int fd, const char* text, size_t length) {
   }
 }
 
-extern "C" void onTerminatingSignal(int sig) {
-  runRestoreHooks(true);
-  _exit(128 + sig);
-}
-
-extern "C" void onCrashSignal(int sig) {
-  runRestoreHooks(true);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void installSignalHandlers() {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = onTerminatingSignal;
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
-  sa.sa_handler = onCrashSignal;
-  sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
-  // Ctrl-C is an ordinary key to these programs.
-  signal(SIGINT, SIG_IGN);
-}
-
 }  // namespace
+
+void runRestoreHooks(bool fromSignal) {
+  for (int i = hookCount.load() - 1; i >= 0; --i) {
+    Hook& h = hooks[i];
+    if (fromSignal && !h.signalSafe) continue;
+    if (h.done.exchange(true)) continue;
+    h.fn();
+  }
+}
 
 bool stdinRedirected() { return inputRedirected; }
 bool stdoutRedirected() { return outputRedirected; }
@@ -94,16 +68,14 @@ void addRestoreHook(RestoreHook hook, bool signalSafe) {
 void startProgram(const char* name, const char* title) {
   moduleName = name;
   windowTitle = title;
-  inputRedirected = !isatty(STDIN_FILENO);
-  outputRedirected = !isatty(STDOUT_FILENO);
   vga::reset();
-  installSignalHandlers();
+  process_platform::start(inputRedirected, outputRedirected);
   if (const char* no87 = std::getenv("NO87"); no87 && *no87) {
     std::fputs(no87, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
-  if (!inputRedirected) startTerminalInput();
+  process_platform::startInput(inputRedirected);
 }
 
 // WHIRL_STATS=1: how many main-loop passes ran, and how fast.
@@ -121,15 +93,11 @@ static void reportStats() {
 void finishProgram(int code) {
   std::fflush(stdout);
   reportStats();
-  std::string error;
-  if (!writeScreenshotIfAsked(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    code = 1;
-  }
+  code = process_platform::beforeRestore(code);
   runRestoreHooks(false);
   std::fflush(stdout);
   std::fflush(stderr);
-  _exit(code);
+  process_platform::exit(code);
 }
 
 void endProgram() { finishProgram(0); }

@@ -1,0 +1,26 @@
+// What starting and ending the process means where the programs run: the
+// terminal and signals of the desktop (process_posix.cpp) or the browser page
+// (web/process_web.cpp). process.cpp holds what both share and calls these.
+#pragma once
+
+namespace process_platform {
+
+// Installs the exit handling and says whether standard input and standard
+// output are something other than the console.
+void start(bool& inputRedirected, bool& outputRedirected);
+
+// Starts delivering console keys into the key buffer.
+void startInput(bool inputRedirected);
+
+// Last work before the start state is put back; returns the exit code,
+// changed when that work failed.
+int beforeRestore(int code);
+
+// Ends the process; the start state has been put back.
+[[noreturn]] void exit(int code);
+
+}  // namespace process_platform
+
+// Runs every restore hook not yet run, newest first; from a signal handler
+// only the signal-safe ones.
+void runRestoreHooks(bool fromSignal);

@@ -1,0 +1,65 @@
+// Start and end of the process on the desktop: the terminal it was started
+// from, the signals that must still put the terminal back, the screenshot.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/capture.h"
+#include "platform/process_platform.h"
+#include "platform/terminal_input.h"
+
+namespace {
+
+extern "C" void onTerminatingSignal(int sig) {
+  runRestoreHooks(true);
+  _exit(128 + sig);
+}
+
+extern "C" void onCrashSignal(int sig) {
+  runRestoreHooks(true);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void installSignalHandlers() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onTerminatingSignal;
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = onCrashSignal;
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
+  // Ctrl-C is an ordinary key to these programs.
+  signal(SIGINT, SIG_IGN);
+}
+
+}  // namespace
+
+namespace process_platform {
+
+void start(bool& inputRedirected, bool& outputRedirected) {
+  inputRedirected = !isatty(STDIN_FILENO);
+  outputRedirected = !isatty(STDOUT_FILENO);
+  installSignalHandlers();
+}
+
+void startInput(bool inputRedirected) {
+  if (!inputRedirected) startTerminalInput();
+}
+
+int beforeRestore(int code) {
+  std::string error;
+  if (!writeScreenshotIfAsked(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return code;
+}
+
+void exit(int code) { _exit(code); }
+
+}  // namespace process_platform
