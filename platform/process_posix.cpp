@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,10 @@ extern "C" void onCrashSignal(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);
 }
+
+// A library that ends the process with exit() (Xlib does when the display
+// server goes away) still leaves the terminal as it found it.
+void restoreAtExit() { runRestoreHooks(true); }
 
 void installSignalHandlers() {
   struct sigaction sa;
@@ -45,6 +50,7 @@ void start(bool& inputRedirected, bool& outputRedirected) {
   inputRedirected = !isatty(STDIN_FILENO);
   outputRedirected = !isatty(STDOUT_FILENO);
   installSignalHandlers();
+  std::atexit(restoreAtExit);
 }
 
 void startInput(bool inputRedirected) {
