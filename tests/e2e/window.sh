@@ -8,7 +8,7 @@ PROGRAM=$1
 need Xvfb xdotool tmux convert compare
 start_xvfb
 
-run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM'"
+run_in_terminal 100 30 "echo text-before-the-run; env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM'"
 find_window() { WINDOW=$(xdotool search --name '^WHIRL1$' 2>/dev/null | head -1); [ -n "$WINDOW" ]; }
 wait_for 15 find_window || fail "no window titled WHIRL1 appeared"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
@@ -39,4 +39,7 @@ xdotool key a
 wait_for 10 ended || fail "a key did not end the program"
 [ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+# Leaving the graphics mode clears the text screen, as the PC's mode set did.
+tm capture-pane -p | grep -q text-before-the-run && fail "the terminal was not cleared at the end"
+[ "$(tm display -p '#{cursor_x},#{cursor_y}')" = 0,0 ] || fail "the cursor is not at the top left"
 echo "PASS"
