@@ -32,7 +32,7 @@ void setGraphicsMode(int16_t mode) {
   if (mode != vga::kGraphicsMode) reportRuntimeError(kErrorIllegalFunctionCall, 0x0011);
   const Frontend* frontend = chooseFrontend();
   if (!frontend) {
-    std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use window or headless)\n",
+    std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use window, terminal or headless)\n",
                  std::getenv("WHIRL_DISPLAY"));
   }
   // The screen is cleared and the palette loaded before the display shows it.
@@ -44,9 +44,12 @@ void setGraphicsMode(int16_t mode) {
   // and the text screen is cleared last.
   static bool hooksAdded = false;
   if (!hooksAdded) addRestoreHook(clearTextScreen, true);
-  if (!frontend || !openDisplay(frontend, programTitle())) {
-    reportRuntimeError(kErrorIllegalFunctionCall, 0x0011);
+  // No window to be had: the terminal, when the program runs in one.
+  bool opened = frontend && openDisplay(frontend, programTitle());
+  if (!opened && frontend) {
+    if (const Frontend* fallback = fallbackFrontend()) opened = openDisplay(fallback, programTitle());
   }
+  if (!opened) reportRuntimeError(kErrorIllegalFunctionCall, 0x0011);
   if (!hooksAdded) addRestoreHook(leaveGraphics, false);
   hooksAdded = true;
   graphicsEntered = true;

@@ -12,6 +12,7 @@
 
 #include "platform/frame.h"
 #include "platform/frontend.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -53,7 +54,14 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
 const Frontend* chooseFrontend() {
   const char* name = std::getenv("WHIRL_DISPLAY");
   if (!name || !*name || std::strcmp(name, "window") == 0) return &kWindowFrontend;
+  if (std::strcmp(name, "terminal") == 0) return &kTerminalFrontend;
   if (std::strcmp(name, "headless") == 0) return &kHeadlessFrontend;
+  return nullptr;
+}
+
+const Frontend* fallbackFrontend() {
+  const char* name = std::getenv("WHIRL_DISPLAY");
+  if ((!name || !*name) && !stdoutRedirected()) return &kTerminalFrontend;
   return nullptr;
 }
 

@@ -18,11 +18,16 @@ struct Frontend {
 };
 
 extern const Frontend kWindowFrontend;
+extern const Frontend kTerminalFrontend;
 extern const Frontend kHeadlessFrontend;
 
 // The front-end named by WHIRL_DISPLAY (unset: the window); null for an
 // unknown name.
 const Frontend* chooseFrontend();
+
+// What to open when the chosen front-end cannot be: the terminal, when
+// WHIRL_DISPLAY is unset and standard output is one; otherwise null.
+const Frontend* fallbackFrontend();
 
 // Opens `frontend` on the display thread and starts presenting frames.
 bool openDisplay(const Frontend* frontend, const char* title);

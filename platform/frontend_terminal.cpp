@@ -1,0 +1,157 @@
+// The emulated screen in the terminal the program was started from: the
+// alternate screen with the cursor hidden, at most 30 frames a second, the
+// picture re-fitted when the terminal is resized. Keys come from the
+// terminal reader (terminal_input.cpp), not from here.
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/frontend.h"
+#include "platform/process.h"
+#include "platform/terminal_render.h"
+
+namespace {
+
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// Each sequence begins with ESC, which also ends any sequence cut short.
+constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr int kFrame_us = 1000000 / 30 + 1;
+constexpr size_t kChunkBytes = 8192;
+
+std::atomic<bool> screenShown{false};  // the alternate screen is up
+std::atomic<bool> leaving{false};      // an exit is putting the screen back: write nothing more
+std::atomic<bool> writing{false};      // the display thread is inside write()
+std::atomic<bool> resized{false};
+struct sigaction previousWinch;
+bool hookAdded = false;
+
+term::Picture picture;
+std::string frameBytes;
+
+extern "C" void onTerminalResized(int) { resized.store(true); }
+
+void terminalSize(int& cols, int& rows) {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+  } else {
+    cols = 80;
+    rows = 24;
+  }
+}
+
+// Async-signal-safe; false when the terminal is gone.
+bool writeAll(const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd fd{STDOUT_FILENO, POLLOUT, 0};
+      poll(&fd, 1, 100);
+      continue;
+    }
+    if (n <= 0) return false;
+    data += n;
+    length -= size_t(n);
+  }
+  return true;
+}
+
+// Writes a frame in pieces that end just before an escape sequence, so that
+// an exit between two pieces never leaves half a sequence or character.
+void writeFrame(const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.size();
+    if (end - at > kChunkBytes) {
+      size_t cut = bytes.rfind('\x1b', at + kChunkBytes);
+      end = cut != std::string::npos && cut > at ? cut : at + kChunkBytes;
+    }
+    writing.store(true);
+    if (leaving.load()) {
+      writing.store(false);
+      return;
+    }
+    bool ok = writeAll(bytes.data() + at, end - at);
+    writing.store(false);
+    if (!ok) return;
+    at = end;
+  }
+}
+
+// Restore hook, also run from signal handlers: waits (briefly) for a piece
+// being written to finish, then leaves the alternate screen.
+void restoreScreen() {
+  leaving.store(true);
+  for (int i = 0; i < 200 && writing.load(); ++i) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  if (screenShown.exchange(false)) writeAll(kLeave, sizeof kLeave - 1);
+}
+
+bool openTerminal(const char*, int* frame_us) {
+  if (!isatty(STDOUT_FILENO)) return false;
+  // Exit signals go to the other threads, so the restore hook never waits
+  // on a write of this thread's own.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH}) sigaddset(&blocked, sig);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+
+  picture.setDepth(term::colourDepthFor(std::getenv("TERM"), std::getenv("COLORTERM")));
+  int cols, rows;
+  terminalSize(cols, rows);
+  picture.resize(cols, rows);
+  resized.store(false);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onTerminalResized;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, &previousWinch);
+
+  leaving.store(false);
+  if (!hookAdded) {
+    addRestoreHook(restoreScreen, true);
+    hookAdded = true;
+  }
+  screenShown.store(true);
+  writeAll(kEnter, sizeof kEnter - 1);
+  *frame_us = kFrame_us;
+  return true;
+}
+
+void presentTerminal(const uint32_t* pixels) {
+  if (leaving.load()) return;
+  if (resized.exchange(false)) {
+    int cols, rows;
+    terminalSize(cols, rows);
+    picture.resize(cols, rows);
+  }
+  picture.encode(pixels, frameBytes);
+  writeFrame(frameBytes);
+}
+
+void pollTerminal(int timeout_ms) { std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms)); }
+
+void closeTerminal() {
+  if (screenShown.exchange(false)) writeAll(kLeave, sizeof kLeave - 1);
+  sigaction(SIGWINCH, &previousWinch, nullptr);
+}
+
+}  // namespace
+
+const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, closeTerminal};
