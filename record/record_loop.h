@@ -1,0 +1,43 @@
+// One whole colour cycle of the ring picture, recorded headless: the picture
+// the programs draw, and the DAC after each of the 255 rotation steps that
+// bring it back to where it started.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace record {
+
+constexpr int kLoopSteps = 255;   // one step per entry of the cycle 1..255
+constexpr int kFrameDelay_cs = 2; // 20 ms a frame
+constexpr int kMaxScale = 8;
+
+struct Loop {
+  std::vector<uint8_t> pixels;  // 320 x 200 colour indices
+  // The DAC after each step, widened to 8 bits a component.
+  std::vector<std::array<std::array<uint8_t, 3>, 256>> colours;
+};
+
+// Sets up the picture as the programs do and performs the 255 steps.
+Loop captureLoop();
+
+// Frame size for `scale`: 0 keeps the screen's 320 x 200 pixels; 1 to 8
+// gives 320N x 240N, at the 4:3 shape of the VGA screen.
+int frameWidth(int scale);
+int frameHeight(int scale);
+
+// The source row shown on frame row `y` (nearest row) and the source column
+// on frame column `x`.
+int sourceRow(int y, int scale);
+int sourceColumn(int x, int scale);
+
+// The 320 x 200 indices spread over a frame of the size above.
+std::vector<uint8_t> scalePicture(const std::vector<uint8_t>& pixels, int scale);
+
+// Writes the loop as an animated GIF at `path`. On failure returns false,
+// leaves nothing under `path` and says why in `error`.
+bool writeLoopGif(const Loop& loop, const std::string& path, int scale, std::string& error);
+
+}  // namespace record
