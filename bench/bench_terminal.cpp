@@ -1,0 +1,61 @@
+// Cost of one terminal frame: averaging the 320 x 200 picture into cells and
+// encoding it, for a large (160 x 50) and a very large (320 x 100) terminal.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "palette/palette.h"
+#include "platform/frame.h"
+#include "platform/terminal_render.h"
+#include "rings/rings.h"
+
+namespace {
+
+// A few consecutive frames of the running animation, so that the colours
+// differ from one encoded frame to the next as they do on screen.
+std::vector<std::vector<uint32_t>> animationFrames(int count) {
+  vga::reset();
+  vga::videoMode = vga::kGraphicsMode;
+  vga::loadDefaultPalette();
+  buildColourTable();
+  uploadPalette();
+  drawRings();
+  std::vector<std::vector<uint32_t>> frames(size_t(count), std::vector<uint32_t>(vga::kScreenBytes));
+  for (auto& frame : frames) {
+    for (int i = 0; i < 37; ++i) rotatePalette();
+    convertScreen(frame.data());
+  }
+  return frames;
+}
+
+void BM_terminalFrame(benchmark::State& state) {
+  const int cols = int(state.range(0)), rows = int(state.range(1));
+  const auto depth = state.range(2) ? term::ColourDepth::Palette256 : term::ColourDepth::TrueColour;
+  static const auto frames = animationFrames(8);
+  term::Picture picture;
+  picture.setDepth(depth);
+  picture.resize(cols, rows);
+  std::string out;
+  picture.encode(frames[0].data(), out);  // the first frame also clears the screen
+  size_t bytes = 0, n = 0;
+  for (auto _ : state) {
+    picture.encode(frames[n % frames.size()].data(), out);
+    benchmark::DoNotOptimize(out.data());
+    bytes += out.size();
+    ++n;
+  }
+  state.counters["bytes_per_frame"] = double(bytes) / double(n);
+  state.SetBytesProcessed(int64_t(bytes));
+  state.SetLabel(std::to_string(picture.fit().cols) + "x" + std::to_string(picture.fit().rows) + " picture cells, " +
+                 (depth == term::ColourDepth::TrueColour ? "24-bit" : "256-colour"));
+}
+BENCHMARK(BM_terminalFrame)
+    ->ArgNames({"cols", "rows", "palette256"})
+    ->Args({160, 50, 0})
+    ->Args({320, 100, 0})
+    ->Args({160, 50, 1})
+    ->Args({320, 100, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
