@@ -1,11 +1,134 @@
 #include "platform/console.h"
 
-#include <cstdio>
+#include "platform/keyboard.h"
+#include "platform/line_editor.h"
+#include "platform/number.h"
+#include "platform/process.h"
 
-void printLine(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+namespace console {
+
+namespace {
+
+// Address shown when the input ends while a line is awaited.
+constexpr uint16_t kInputLineOffset = 0x0032;
+
+void write(const TextScreen& screen, std::string_view text) { screen.write(text.data(), text.size()); }
+
+// "*Break*" after the typed text, the pause, and a normal end.
+[[noreturn]] void breakProgram(const TextScreen& screen) {
+  write(screen, "*Break*");
+  // The pause starts with its own line end; without it the shell's prompt
+  // would follow on the same row.
+  if (stdinRedirected() || stdoutRedirected()) screen.lineEnd();
+  screen.flush();
+  flushKeys();
+  pauseAfterError();
+  finishProgram(0);
 }
 
-int32_t inputLong() { return 0; }
+// Keeps the screen showing the editor's line: `shown` is where the screen's
+// cursor stands, counted in characters from the start of the line.
+void redraw(const TextScreen& screen, const LineEditor& ed, const EditEffect& effect, size_t& shown) {
+  if (effect.redrawFrom != std::string::npos) {
+    screen.move(static_cast<int>(effect.redrawFrom) - static_cast<int>(shown));
+    screen.write(ed.line.data() + effect.redrawFrom, ed.line.size() - effect.redrawFrom);
+    shown = ed.line.size();
+    if (effect.oldLength > ed.line.size()) screen.erase(static_cast<int>(effect.oldLength - ed.line.size()));
+  }
+  if (effect.shapeChanged) screen.setCursorShape(ed.insert ? CursorShape::Block : CursorShape::Underline);
+  if (effect.beep) screen.beep();
+  screen.move(static_cast<int>(ed.cursor) - static_cast<int>(shown));
+  shown = ed.cursor;
+}
+
+}  // namespace
+
+int nextKeyboardKey() { return readKey(); }
+
+int nextInputKey() {
+  int b = readInputByte();
+  if (b < 0) return -1;
+  if (b == '\r') {
+    // CR LF is one line end; any other byte is left for whoever reads next.
+    int after = readInputByte();
+    if (after >= 0 && after != '\n') unreadInputByte(after);
+    return kKeyEnter;
+  }
+  // Text files here end their lines with LF alone.
+  if (b == '\n') return kKeyEnter;
+  return charKey(static_cast<uint8_t>(b));
+}
+
+void printLine(const TextScreen& screen, std::string_view text) {
+  int column = screen.column();
+  if (column != 0 && static_cast<int>(text.size()) > screen.columns() - column) screen.lineEnd();
+  write(screen, text);
+  screen.lineEnd();
+  screen.flush();
+}
+
+std::string editLine(const TextScreen& screen, NextKey next, bool live) {
+  LineEditor ed;
+  ed.reset();
+  size_t shown = 0;
+  if (live) {
+    screen.setCursorShape(CursorShape::Underline);
+    screen.flush();
+  }
+  for (;;) {
+    int key = next();
+    if (key < 0) {
+      if (live) screen.setCursorShape(CursorShape::Normal);
+      screen.flush();
+      reportRuntimeError(kErrorInputPastEnd, kInputLineOffset);
+    }
+    EditEffect effect = ed.feed(static_cast<uint16_t>(key));
+    if (live) {
+      redraw(screen, ed, effect, shown);
+    } else if (effect.beep) {
+      screen.beep();
+    }
+    if (effect.action != EditAction::None) {
+      if (live) {
+        screen.move(static_cast<int>(ed.line.size()) - static_cast<int>(shown));
+        screen.setCursorShape(CursorShape::Normal);
+      } else {
+        write(screen, ed.line);  // the line as it was finally typed
+      }
+      if (effect.action == EditAction::Break) breakProgram(screen);
+      screen.flush();
+      return ed.line;
+    }
+    screen.flush();
+  }
+}
+
+int32_t inputLong(const TextScreen& screen, NextKey next, bool live) {
+  for (;;) {
+    write(screen, "? ");
+    std::string line = editLine(screen, next, live);
+    screen.lineEnd();
+    ParseResult result = parseLong(line);
+    if (result.status == ParseStatus::Ok) {
+      screen.flush();
+      return result.value;
+    }
+    screen.lineEnd();
+    if (const char* message = parseMessage(result.status)) {
+      write(screen, message);
+      screen.lineEnd();
+    }
+    write(screen, "Redo from start");
+    screen.lineEnd();
+  }
+}
+
+}  // namespace console
+
+void printLine(std::string_view text) { console::printLine(textScreen(), text); }
+
+int32_t inputLong() {
+  const TextScreen& screen = textScreen();
+  if (stdinRedirected()) return console::inputLong(screen, console::nextInputKey, false);
+  return console::inputLong(screen, console::nextKeyboardKey, screen.editable);
+}

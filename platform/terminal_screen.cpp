@@ -1,0 +1,136 @@
+// The console's text screen on the desktop: the terminal on standard output,
+// driven with ANSI/xterm sequences, or plain text when standard output is
+// redirected (no sequences, "\n" line ends).
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/process.h"
+#include "platform/text_screen.h"
+
+namespace {
+
+// What the PC shows for the control characters 00h..1Fh, and 7Fh.
+constexpr char16_t kControlGlyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+int column = 0;  // the cursor's column as this side has moved it
+int width = 0;   // 0 until first asked
+
+int terminalWidth() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
+
+void put(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+// --- the terminal ---
+
+int termColumns() {
+  width = terminalWidth();
+  return width;
+}
+
+int termColumn() { return column; }
+
+void termWrite(const char* text, size_t n) {
+  if (width == 0) width = terminalWidth();
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    char32_t u = c < 0x20 ? char32_t(kControlGlyphs[c]) : c == 0x7F ? char32_t(0x2302) : unicodeFromCp437(c);
+    appendUtf8(out, u);
+    // Past the last column the terminal would hold the cursor there until the
+    // next character; the PC is already on the next row, and so are we.
+    if (++column >= width) {
+      out += "\r\n";
+      column = 0;
+    }
+  }
+  put(out);
+}
+
+void termLineEnd() {
+  put("\r\n");
+  column = 0;
+}
+
+void termMove(int cells) {
+  if (cells == 0) return;
+  if (width == 0) width = terminalWidth();
+  int target = column + cells;
+  int rows = target >= 0 ? target / width : -((-target + width - 1) / width);
+  int col = target - rows * width;
+  std::string out;
+  if (rows < 0) out += "\x1b[" + std::to_string(-rows) + "A";
+  if (rows > 0) out += "\x1b[" + std::to_string(rows) + "B";
+  out += "\r";
+  if (col > 0) out += "\x1b[" + std::to_string(col) + "C";
+  put(out);
+  column = col;
+}
+
+// Everything after the cursor: the line being edited is the last thing on
+// the screen, so this blanks exactly its stale tail.
+void termErase(int cells) {
+  if (cells > 0) put("\x1b[J");
+}
+
+void termBeep() { std::fputc('\a', stdout); }
+
+// Async-signal-safe: runs from the restore hooks on every exit path.
+void restoreCursorShape() {
+  static const char kNormal[] = "\x1b[0 q";
+  ssize_t ignored = write(STDOUT_FILENO, kNormal, sizeof kNormal - 1);
+  (void)ignored;
+}
+
+void termSetCursorShape(CursorShape shape) {
+  static bool hookAdded = false;
+  if (!hookAdded) {
+    addRestoreHook(restoreCursorShape, true);
+    hookAdded = true;
+  }
+  switch (shape) {
+    case CursorShape::Normal: put("\x1b[0 q"); break;
+    case CursorShape::Underline: put("\x1b[4 q"); break;
+    case CursorShape::Block: put("\x1b[2 q"); break;
+  }
+}
+
+void flushOut() { std::fflush(stdout); }
+
+// --- plain text ---
+
+int plainColumns() { return 80; }
+
+void plainWrite(const char* text, size_t n) {
+  std::fwrite(text, 1, n, stdout);
+  column += static_cast<int>(n);
+}
+
+void plainLineEnd() {
+  std::fputc('\n', stdout);
+  column = 0;
+}
+
+void ignoreCells(int) {}
+void ignore() {}
+void ignoreShape(CursorShape) {}
+
+constexpr TextScreen kTerminal{true,       termColumns, termColumn, termWrite, termLineEnd, termMove,
+                               termErase,  termBeep,    termSetCursorShape,    flushOut};
+constexpr TextScreen kPlain{false,       plainColumns, termColumn,  plainWrite, plainLineEnd, ignoreCells,
+                            ignoreCells, ignore,       ignoreShape, flushOut};
+
+}  // namespace
+
+const TextScreen& textScreen() { return stdoutRedirected() ? kPlain : kTerminal; }
