@@ -1,7 +1,9 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/eventfd.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,9 @@
 #include <mutex>
 
 #include "platform/process.h"
+#ifdef __EMSCRIPTEN__
+#include "web/platform_web.h"
+#endif
 
 namespace keyboard_detail {
 std::atomic<uint32_t> keyCount{0};
@@ -29,8 +34,12 @@ std::condition_variable keyArrived;
 // Becomes readable whenever a key is pushed, so a wait on redirected input
 // can also wake for a key from a window.
 int keyEventFd() {
+#ifdef __EMSCRIPTEN__
+  return -1;  // the browser has neither eventfd nor redirected input to wait on
+#else
   static int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   return fd;
+#endif
 }
 
 int pushedBack = -1;
@@ -82,12 +91,19 @@ static uint16_t takeLocked() {
 }
 
 uint16_t readKey() {
+#ifdef __EMSCRIPTEN__
+  while (!keyWaiting()) webWaitForKey(-1);  // one thread: the page pushes keys while this waits
+#endif
   std::unique_lock<std::mutex> lock(bufferMutex);
   keyArrived.wait(lock, [] { return keyCount.load(std::memory_order_relaxed) != 0; });
   return takeLocked();
 }
 
 bool readKeyFor(uint16_t& code, int timeout_ms) {
+#ifdef __EMSCRIPTEN__
+  webWaitForKey(timeout_ms);
+  if (!keyWaiting()) return false;
+#endif
   std::unique_lock<std::mutex> lock(bufferMutex);
   if (!keyArrived.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                            [] { return keyCount.load(std::memory_order_relaxed) != 0; }))
@@ -143,6 +159,9 @@ std::chrono::steady_clock::time_point firstPoll;
 }
 
 KeyString pollKey() {
+#ifdef __EMSCRIPTEN__
+  webPollHook();  // about once per animation frame: present, and let the page run
+#endif
   // Counted for WHIRL_STATS: one increment and a rarely taken branch a pass.
   if (keyboard_detail::pollCount++ == 0) keyboard_detail::firstPoll = std::chrono::steady_clock::now();
   if (stdinRedirected()) {

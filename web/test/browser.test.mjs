@@ -1,0 +1,145 @@
+// The web build end to end, in headless Chromium: the page served from a
+// local static server, the programs driven by real key events, the canvas and
+// the text screen read back from the page.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { launchBrowser, openPage, startServer } from "./harness.mjs";
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The colour table, band by band: 16 entries each, i = 0..15.
+const BANDS = [
+  (i) => [4 * i, 4 * i, 4 * i],
+  (i) => [63, 63 - 4 * i, 63 - 4 * i],
+  (i) => [63, 2 * i, 0],
+  (i) => [63, 31 + 2 * i, 0],
+  (i) => [63 - 4 * i, 63, 0],
+  (i) => [0, 63 - 2 * i, 4 * i],
+  (i) => [0, 32 - 2 * i, 60],
+  (i) => [3 * i, 0, 60],
+  (i) => [45 - 3 * i, 0, 60],
+  (i) => [0, 2 * i, 60],
+  (i) => [0, 30 + 2 * i, 60 - 4 * i],
+  (i) => [4 * i, 63, 0],
+  (i) => [63, 60 - 2 * i, 0],
+  (i) => [63, 30 - 2 * i, 0],
+  (i) => [60 - 2 * i, 2 * i, 2 * i],
+  (i) => [30 - 2 * i, 30 - 2 * i, 30 - 2 * i],
+];
+const TABLE = Array.from({ length: 256 }, (_, k) => BANDS[k >> 4](k & 15));
+const widen = (v) => (v << 2) | (v >> 4);
+
+// DAC entry k after n rotation steps (k = 1..255); entry 0 stays black.
+function dacAfter(k, n) {
+  return k === 0 ? [0, 0, 0] : TABLE[((k - 1 + n) % 255) + 1];
+}
+
+// Points of the picture and the colour index the rings leave there.
+const POINTS = [
+  { x: 0, y: 0, index: 179 },
+  { x: 319, y: 0, index: 178 },
+  { x: 0, y: 199, index: 183 },
+  { x: 319, y: 199, index: 182 },
+  { x: 161, y: 92, index: 0 },
+  { x: 162, y: 92, index: 0 },
+  { x: 163, y: 92, index: 0 },
+];
+
+const waitFor = (page, predicate, arg, timeout = 15000) =>
+  page.waitForFunction(predicate, arg, { timeout, polling: 20 });
+
+// The rows of the text screen, without trailing blanks.
+const textRows = (page) => page.evaluate(() => whirl.textRows().map((r) => r.trimEnd()));
+
+describe("WHIRL1", () => {
+  test("shows the rings in the colours of the table after some rotation, then a key ends it", async () => {
+    const { page, requests, errors } = await openPage(browser, server, "whirl1");
+    await waitFor(page, () => whirl.stats.frames >= 5 && whirl.stats.steps > 0);
+
+    // One evaluation sees one presented frame: the canvas and its step count.
+    const frame = await page.evaluate(() => ({ pixels: whirl.pixels(), steps: whirl.stats.steps, dac: whirl.dac() }));
+    assert.ok(frame.steps > 0, "the palette has rotated");
+    for (const p of POINTS) {
+      const at = (p.y * 320 + p.x) * 4;
+      const shown = frame.pixels.slice(at, at + 3);
+      const expected = dacAfter(p.index, frame.steps).map(widen);
+      assert.deepEqual(shown, expected, `pixel (${p.x}, ${p.y}) of index ${p.index} after ${frame.steps} steps`);
+    }
+    // The DAC itself: entries 1..255 hold the table rotated by the same count.
+    const dac = Array.from({ length: 256 }, (_, k) => frame.dac.slice(3 * k, 3 * k + 3));
+    for (let k = 0; k < 256; k++) assert.deepEqual(dac[k], dacAfter(k, frame.steps), `DAC entry ${k}`);
+
+    // The canvas is what the page shows, and it moves.
+    assert.equal(await page.evaluate(() => whirl.graphics()), true);
+    const first = await page.screenshot();
+    await waitFor(page, (n) => whirl.stats.frames > n + 3, await page.evaluate(() => whirl.stats.frames));
+    const second = await page.screenshot();
+    assert.notDeepEqual(first, second, "two screenshots differ");
+
+    // The 4:3 picture, centred in the window.
+    const box = await page.locator("#screen").boundingBox();
+    const view = page.viewportSize();
+    assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `4:3, got ${box.width} x ${box.height}`);
+    assert.ok(box.width === view.width || box.height === view.height, "as large as the window allows");
+    assert.ok(Math.abs(box.x * 2 + box.width - view.width) <= 1 && Math.abs(box.y * 2 + box.height - view.height) <= 1,
+      "centred");
+
+    // A modifier alone is no key; a letter is.
+    await page.keyboard.press("Shift");
+    await page.keyboard.press("Control");
+    const framesBefore = await page.evaluate(() => whirl.stats.frames);
+    await waitFor(page, (n) => whirl.stats.frames > n + 3, framesBefore);
+    assert.equal(await page.evaluate(() => whirl.state), "running");
+    await page.keyboard.press("x");
+    await waitFor(page, () => whirl.state === "ended");
+    assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+    assert.equal(await page.evaluate(() => whirl.graphics()), false, "back on the text screen");
+    const rows = await textRows(page);
+    assert.ok(rows.includes("WHIRL1 ended with exit code 0."), rows.join("\n"));
+
+    // It runs again from the end screen, in a fresh instance.
+    await page.keyboard.press("Enter");
+    await waitFor(page, () => whirl.state === "running" && whirl.graphics() && whirl.stats.frames > 2);
+    await page.keyboard.press("F1");
+    await waitFor(page, () => whirl.state === "ended");
+    assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+
+    assert.deepEqual(errors, []);
+    const foreign = requests.filter((url) => !url.startsWith(server.url));
+    assert.deepEqual(foreign, [], "no request leaves the local server");
+    await page.close();
+  });
+
+  test("maps browser keys onto the keyboard's key codes", async () => {
+    const { page } = await openPage(browser, server, "whirl1");
+    await waitFor(page, () => whirl.stats.frames >= 1);
+    const SHIFT = 1, ALT = 2, CTRL = 4;
+    const cases = [
+      ["a", 0, 0x1e61], ["A", SHIFT, 0x1e41], ["1", 0, 0x0231], ["!", SHIFT, 0x0221], [" ", 0, 0x3920],
+      ["Enter", 0, 0x1c0d], ["Enter", CTRL, 0x1c0a], ["Escape", 0, 0x011b], ["Backspace", 0, 0x0e08],
+      ["Tab", 0, 0x0f09], ["Tab", SHIFT, 0x0f00],
+      ["ArrowLeft", 0, 0x4b00], ["ArrowRight", 0, 0x4d00], ["ArrowLeft", CTRL, 0x7300], ["ArrowRight", CTRL, 0x7400],
+      ["Home", 0, 0x4700], ["End", 0, 0x4f00], ["End", CTRL, 0x7500], ["Insert", 0, 0x5200], ["Delete", 0, 0x5300],
+      ["F1", 0, 0x3b00], ["F10", 0, 0x4400], ["F11", 0, 0x8500], ["F12", 0, 0x8600], ["F1", SHIFT, 0x5400],
+      ["c", CTRL, 0x2e03], ["C", CTRL | SHIFT, 0x2e03], ["[", CTRL, 0x1a1b], ["]", CTRL, 0x1b1d], ["\\", CTRL, 0x2b1c],
+      ["Pause", CTRL, 0x0000], ["Cancel", CTRL, 0x0000], ["Pause", 0, -1],
+      ["x", ALT, 0x2d00], ["1", ALT, 0x7800],
+      ["é", 0, 0x0082], ["ü", 0, 0x0081],
+      ["Shift", SHIFT, -1], ["Control", CTRL, -1], ["Alt", ALT, -1], ["Meta", 0, -1], ["CapsLock", 0, -1],
+      ["Dead", 0, -1], ["Unidentified", 0, -1], ["ContextMenu", 0, -1],
+    ];
+    const results = await page.evaluate((c) => c.map(([key, m]) => whirl.mapKey(key, m)), cases);
+    cases.forEach(([key, m, expected], i) =>
+      assert.equal(results[i], expected, `${key} with modifiers ${m}: got ${results[i]?.toString(16)}`));
+    await page.close();
+  });
+});

@@ -1,0 +1,51 @@
+// The console's text screen in the browser: the page's 80 x 25 grid, which
+// keeps the cursor and draws the cells (index.html, Module.whirl.text).
+#include <emscripten.h>
+
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/text_screen.h"
+
+EM_JS(int, web_text_column, (), { return Module.whirl.text.col; });
+EM_JS(void, web_text_write, (const char* utf8, int n), { Module.whirl.text.writeText(UTF8ToString(utf8, n)); });
+EM_JS(void, web_text_line_end, (), { Module.whirl.text.lineEnd(); });
+EM_JS(void, web_text_move, (int cells), { Module.whirl.text.move(cells); });
+EM_JS(void, web_text_erase, (int cells), { Module.whirl.text.eraseCells(cells); });
+EM_JS(void, web_text_beep, (), { Module.whirl.text.beep(); });
+EM_JS(void, web_text_cursor, (int block), { Module.whirl.text.setCursor(block ? "block" : "underline"); });
+
+namespace {
+
+// What the PC shows for the control characters 00h..1Fh.
+constexpr char16_t kControlGlyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+int columns() { return 80; }
+int column() { return web_text_column(); }
+
+void write(const char* cp437, size_t n) {
+  std::string utf8;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t c = static_cast<uint8_t>(cp437[i]);
+    appendUtf8(utf8, c < 0x20 ? char32_t(kControlGlyphs[c]) : c == 0x7F ? char32_t(0x2302) : unicodeFromCp437(c));
+  }
+  web_text_write(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+void lineEnd() { web_text_line_end(); }
+void move(int cells) { web_text_move(cells); }
+void erase(int cells) { web_text_erase(cells); }
+void beep() { web_text_beep(); }
+void setCursorShape(CursorShape shape) { web_text_cursor(shape == CursorShape::Block); }
+void flush() {}  // the page redraws the grid once per animation frame
+
+constexpr TextScreen kPage{true, columns, column, write, lineEnd, move, erase, beep, setCursorShape, flush};
+
+}  // namespace
+
+const TextScreen& textScreen() { return kPage; }
