@@ -133,11 +133,12 @@ TEST(Programs, No87IsEchoedAsTheFirstLine) {
 TEST(Programs, UnwritableScreenshotExitsWithOneAndSaysWhy) {
   ProgramOptions o;
   o.unsetEnv = kNoDisplay;
-  o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=/nonexistent-dir/shot.png"};
+  const std::string shot = "/nonexistent-dir/shot.png";
+  o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=" + shot};
   o.input = "x";
   ProgramRun run = runProgram(WHIRL1_PATH, o);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("/nonexistent-dir/shot.png"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(shot), std::string::npos) << run.err;
 }
 
 TEST(Programs, EndOfInputEndsNormallyAndSignalsEndWithTheirCode) {
