@@ -60,23 +60,28 @@ const waitFor = (page, predicate, arg, timeout = 15000) =>
 // The rows of the text screen, without trailing blanks.
 const textRows = (page) => page.evaluate(() => whirl.textRows().map((r) => r.trimEnd()));
 
+// The canvas shows the rings in the table's colours rotated by the number of
+// steps done when the frame was presented, and the DAC agrees.
+async function checkRings(page) {
+  // One evaluation sees one presented frame: the canvas and its step count.
+  const frame = await page.evaluate(() => ({ pixels: whirl.pixels(), steps: whirl.stats.steps, dac: whirl.dac() }));
+  assert.ok(frame.steps > 0, "the palette has rotated");
+  for (const p of POINTS) {
+    const at = (p.y * 320 + p.x) * 4;
+    const shown = frame.pixels.slice(at, at + 3);
+    const expected = dacAfter(p.index, frame.steps).map(widen);
+    assert.deepEqual(shown, expected, `pixel (${p.x}, ${p.y}) of index ${p.index} after ${frame.steps} steps`);
+  }
+  const dac = Array.from({ length: 256 }, (_, k) => frame.dac.slice(3 * k, 3 * k + 3));
+  for (let k = 0; k < 256; k++) assert.deepEqual(dac[k], dacAfter(k, frame.steps), `DAC entry ${k}`);
+}
+
 describe("WHIRL1", () => {
   test("shows the rings in the colours of the table after some rotation, then a key ends it", async () => {
     const { page, requests, errors } = await openPage(browser, server, "whirl1");
     await waitFor(page, () => whirl.stats.frames >= 5 && whirl.stats.steps > 0);
 
-    // One evaluation sees one presented frame: the canvas and its step count.
-    const frame = await page.evaluate(() => ({ pixels: whirl.pixels(), steps: whirl.stats.steps, dac: whirl.dac() }));
-    assert.ok(frame.steps > 0, "the palette has rotated");
-    for (const p of POINTS) {
-      const at = (p.y * 320 + p.x) * 4;
-      const shown = frame.pixels.slice(at, at + 3);
-      const expected = dacAfter(p.index, frame.steps).map(widen);
-      assert.deepEqual(shown, expected, `pixel (${p.x}, ${p.y}) of index ${p.index} after ${frame.steps} steps`);
-    }
-    // The DAC itself: entries 1..255 hold the table rotated by the same count.
-    const dac = Array.from({ length: 256 }, (_, k) => frame.dac.slice(3 * k, 3 * k + 3));
-    for (let k = 0; k < 256; k++) assert.deepEqual(dac[k], dacAfter(k, frame.steps), `DAC entry ${k}`);
+    await checkRings(page);
 
     // The canvas is what the page shows, and it moves.
     assert.equal(await page.evaluate(() => whirl.graphics()), true);
@@ -142,4 +147,118 @@ describe("WHIRL1", () => {
       assert.equal(results[i], expected, `${key} with modifiers ${m}: got ${results[i]?.toString(16)}`));
     await page.close();
   });
+});
+
+const PROMPT = "Enter speed value: (300000 works good for my P3-850mhz machine";
+
+// Opens WHIRL1B from the page's menu and waits for its question mark.
+async function startWhirl1b() {
+  const opened = await openPage(browser, server);
+  const { page } = opened;
+  await waitFor(page, () => whirl.state === "menu");
+  await page.keyboard.press("2");
+  await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
+  return opened;
+}
+
+// Types `keys` (Playwright key names; single characters are typed) and returns
+// the screen's rows from the prompt on and the cursor.
+async function typeKeys(page, keys) {
+  for (const key of keys) await page.keyboard.press(key);
+  // The program handles each key when it next runs; wait for the last one.
+  await page.waitForFunction(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return page.evaluate(() => ({ rows: whirl.textRows().map((r) => r.trimEnd()), cursor: whirl.cursor() }));
+}
+
+describe("WHIRL1B", () => {
+  test("asks for the speed, refuses lines that do not convert, then cycles at the value given", async () => {
+    const { page, errors } = await startWhirl1b();
+    let { rows, cursor } = await typeKeys(page, []);
+    const top = rows.indexOf(PROMPT);
+    assert.ok(top >= 0, "the prompt, exactly:\n" + rows.join("\n"));
+    assert.equal(rows[top + 1], "?");
+    assert.deepEqual(cursor, { row: top + 1, col: 2, shape: "underline", visible: true });
+    assert.equal(await page.evaluate(() => whirl.graphics()), false, "still on the text screen");
+
+    // Each refused line: what the screen shows below it, then a new question mark.
+    const refused = [
+      ["40000%", ["", "Type mismatch", "Redo from start"]],
+      ["12abc", ["", "Redo from start"]],
+      ["2147483648", ["", "Overflow", "Redo from start"]],
+      ["5,6", ["", "Redo from start"]],
+    ];
+    let row = top + 1;
+    for (const [line, answer] of refused) {
+      ({ rows } = await typeKeys(page, [...line, "Enter"]));
+      assert.deepEqual(rows.slice(row, row + answer.length + 2), ["? " + line, ...answer, "?"], `after "${line}"`);
+      row += answer.length + 1;
+    }
+    assert.equal(await page.evaluate(() => whirl.graphics()), false);
+
+    await typeKeys(page, [..."0", "Enter"]);
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 5 && whirl.stats.steps > 0);
+    await checkRings(page);
+    await page.keyboard.press("q");
+    await waitFor(page, () => whirl.state === "ended");
+    assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+    assert.ok((await textRows(page)).includes("WHIRL1B ended with exit code 0."));
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("edits the line with the console's keys", async () => {
+    const { page } = await startWhirl1b();
+    const { rows: before } = await typeKeys(page, []);
+    const row = before.indexOf(PROMPT) + 1;
+    // Keys typed into a fresh line; the line shown and where the cursor stands
+    // in it. Esc after each case erases the line for the next.
+    const cases = [
+      { keys: [..."123", "Home", "9"], line: "923", at: 1, shape: "underline" },
+      { keys: [..."123", "Home", "Insert", "9"], line: "9123", at: 1, shape: "block" },
+      { keys: [..."123", "Home", "Insert", "Insert", "9"], line: "923", at: 1, shape: "underline" },
+      { keys: [..."123", "Backspace"], line: "12", at: 2 },
+      { keys: [..."123", "Home", "Backspace"], line: "23", at: 0 },
+      { keys: [..."123", "ArrowLeft", "ArrowLeft", "Delete"], line: "13", at: 1 },
+      { keys: [..."123", "ArrowLeft", "ArrowLeft", "ArrowRight"], line: "123", at: 2 },
+      { keys: [..."1", "ArrowRight", "2"], line: "1 2", at: 3 },
+      { keys: [..."123", "Home", "End"], line: "123", at: 3 },
+      { keys: [..."123", "Escape"], line: "", at: 0 },
+      { keys: [..."12 34 56", "Control+ArrowLeft"], line: "12 34 56", at: 6 },
+      { keys: [..."12 34 56", "Control+ArrowLeft", "Control+ArrowLeft", "Control+ArrowRight"], line: "12 34 56", at: 6 },
+      { keys: [..."12345", "Home", "ArrowRight", "ArrowRight", "Control+End"], line: "12", at: 2 },
+      { keys: [..."1", "Tab", "2"], line: "1       2", at: 9 },
+      { keys: [..."1", "Shift", "Control", "Alt", "2"], line: "12", at: 2 },
+      { keys: [..."12", "Control+k", "3"], line: "32", at: 1 },
+      { keys: [..."12", "Control+b", "Control+n", "3"], line: "123", at: 3 },
+      { keys: [..."1", "F1", "F12", "2"], line: "12", at: 2 },
+    ];
+    for (const c of cases) {
+      const { rows, cursor } = await typeKeys(page, c.keys);
+      const label = c.keys.join(" ");
+      assert.equal(rows[row], ("? " + c.line).trimEnd(), label);
+      assert.equal(rows[row + 1], "", `${label}: nothing below the line`);
+      assert.deepEqual([cursor.row, cursor.col], [row, 2 + c.at], `${label}: the cursor`);
+      assert.equal(cursor.shape, c.shape ?? "underline", `${label}: the cursor's shape`);
+      await typeKeys(page, ["Escape"]);
+    }
+    await page.close();
+  });
+
+  for (const key of ["Control+c", "Control+Pause"]) {
+    test(`${key} breaks off the input: *Break*, the pause, exit code 0`, async () => {
+      const { page, errors } = await startWhirl1b();
+      const { rows: before } = await typeKeys(page, []);
+      const row = before.indexOf(PROMPT) + 1;
+      const { rows } = await typeKeys(page, [..."123", "Home", key]);
+      assert.deepEqual(rows.slice(row, row + 2), ["? 123*Break*", "Hit any key to return to system"]);
+      assert.equal(await page.evaluate(() => whirl.state), "running", "waiting in the pause");
+      await page.keyboard.press("Enter");
+      await waitFor(page, () => whirl.state === "ended");
+      assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+      assert.equal(await page.evaluate(() => whirl.graphics()), false);
+      assert.ok((await textRows(page)).includes("WHIRL1B ended with exit code 0."));
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
 });
