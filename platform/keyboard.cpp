@@ -30,6 +30,7 @@ uint16_t buffer[kBufferSize];
 uint32_t head = 0;  // next to read
 std::mutex bufferMutex;
 std::condition_variable keyArrived;
+std::condition_variable roomFreed;
 
 // Becomes readable whenever a key is pushed, so a wait on redirected input
 // can also wake for a key from a window.
@@ -81,12 +82,21 @@ void pushKey(uint16_t code) {
   (void)ignored;
 }
 
+void pushKeyWaiting(uint16_t code) {
+  {
+    std::unique_lock<std::mutex> lock(bufferMutex);
+    roomFreed.wait(lock, [] { return keyCount.load(std::memory_order_relaxed) < kBufferSize; });
+  }
+  pushKey(code);
+}
+
 bool keyWaiting() { return keyCount.load(std::memory_order_acquire) != 0; }
 
 static uint16_t takeLocked() {
   uint16_t code = buffer[head];
   head = (head + 1) % kBufferSize;
   keyCount.store(keyCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+  roomFreed.notify_all();
   return code;
 }
 
@@ -116,6 +126,7 @@ void flushKeys() {
   std::lock_guard<std::mutex> lock(bufferMutex);
   head = 0;
   keyCount.store(0, std::memory_order_release);
+  roomFreed.notify_all();
 }
 
 int readInputByte() {

@@ -24,6 +24,9 @@ KeyString pollKey();
 
 // BIOS-style services over the key buffer.
 void pushKey(uint16_t code);  // from any thread; dropped when the buffer is full
+// As pushKey, but waits for room: for a terminal, where a paste arrives at
+// once and the sender, not a typist, would outrun the buffer.
+void pushKeyWaiting(uint16_t code);
 bool keyWaiting();            // function 01h: a key is in the buffer
 uint16_t readKey();           // function 00h: waits for and removes a key
 bool readKeyFor(uint16_t& code, int timeout_ms);  // as readKey, gives up after the timeout

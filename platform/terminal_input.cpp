@@ -45,7 +45,7 @@ void readerLoop() {
       if (n <= 0) return;  // the terminal went away
       for (ssize_t i = 0; i < n; ++i) decoder.feed(bytes[i], codes);
     }
-    for (uint16_t code : codes) pushKey(code);
+    for (uint16_t code : codes) pushKeyWaiting(code);
   }
 }
 
