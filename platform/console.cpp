@@ -71,10 +71,8 @@ std::string editLine(const TextScreen& screen, NextKey next, bool live) {
   LineEditor ed;
   ed.reset();
   size_t shown = 0;
-  if (live) {
-    screen.setCursorShape(CursorShape::Underline);
-    screen.flush();
-  }
+  if (live) screen.setCursorShape(CursorShape::Underline);
+  screen.flush();
   for (;;) {
     int key = next();
     if (key < 0) {
