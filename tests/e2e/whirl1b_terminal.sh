@@ -1,0 +1,149 @@
+#!/bin/bash
+# WHIRL1B's speed prompt in a real terminal: the prompt on the text screen,
+# editing keys (also on a line over several rows), "Redo from start" and a new
+# question mark, the cursor shapes, graphics only after a valid value, and a
+# break with its pause; every run leaves the terminal's modes as they were.
+set -u
+PROGRAM=$1
+. "$(dirname "$0")/lib.sh"
+need tmux
+export LANG=C.UTF-8
+
+PROMPT='Enter speed value: (300000 works good for my P3-850mhz machine'
+
+# The program waits for a go-ahead so that its output is recorded from the
+# first byte.
+start() {
+  rm -f "$WORK/go" "$WORK/rc" "$WORK/raw" "$WORK/shot.png"
+  run_in_terminal 80 25 "while [ ! -e '$WORK/go' ]; do sleep 0.02; done
+env WHIRL_DISPLAY=headless WHIRL_SCREENSHOT='$WORK/shot.png' '$PROGRAM'"
+  wait_for 5 tm has-session || fail "tmux did not start"
+  tm pipe-pane -O "cat >> '$WORK/raw'"
+  touch "$WORK/go"
+}
+stop() {
+  tm kill-server 2>/dev/null
+  wait_for 5 sh -c "! tmux -L '$TMUX_SOCKET' has-session 2>/dev/null"
+  rm -f "$WORK/rc"
+}
+
+row() { tm capture-pane -p | sed -n "$(($1 + 1))p"; }
+cursor() { tm display-message -p '#{cursor_x},#{cursor_y}'; }
+keys() { tm send-keys "$@"; }
+
+# shows ROW TEXT CURSOR: waits until screen row ROW reads TEXT and the
+# cursor stands at CURSOR ("x,y"), then says what it found if it never did.
+showing() { [ "$(row "$1")" = "$2" ] && [ "$(cursor)" = "$3" ]; }
+shows() {
+  if ! wait_for 5 showing "$@"; then
+    tm capture-pane -p | sed -n '1,16p' | cat -n >&2
+    fail "row $1 is '$(row $1)' with the cursor at $(cursor); wanted '$2' at $3"
+  fi
+}
+
+echo "== prompt, editing and Redo from start"
+start
+shows 0 "$PROMPT" 2,1
+shows 1 "?" 2,1
+keys 123 Left Left IC 9
+shows 1 "? 1923" 4,1
+keys Home DC
+shows 1 "? 923" 2,1
+keys End BSpace ' 45' C-Left
+shows 1 "? 92 45" 5,1
+keys C-End
+shows 1 "? 92" 5,1
+keys Tab 7
+shows 1 "? 92      7" 11,1
+keys C-b C-b
+shows 1 "? 92      7" 2,1
+keys C-f
+shows 1 "? 92      7" 10,1
+keys Escape
+shows 1 "?" 2,1
+keys 12abc Enter
+shows 2 "" 2,4
+shows 3 "Redo from start" 2,4
+shows 4 "?" 2,4
+keys 40000% Enter
+shows 5 "" 2,8
+shows 6 "Type mismatch" 2,8
+shows 7 "Redo from start" 2,8
+shows 8 "?" 2,8
+
+echo "== a 255-character line over four rows of 80"
+zeros=$(printf '%0254d' 0)
+keys "${zeros}7" 999          # the three past 255 are refused with a beep
+shows 11 "${zeros:0:16}7" 17,11
+[ "$(row 8)" = "? ${zeros:0:78}" ] || fail "first row of the long line: '$(row 8)'"
+keys Home
+shows 8 "? ${zeros:0:78}" 2,8
+keys $(printf 'Right %.0s' $(seq 100))
+shows 8 "? ${zeros:0:78}" 22,9
+keys DC                       # the tail moves back across three row edges
+shows 11 "${zeros:0:15}7" 22,9
+keys IC 1
+shows 9 "${zeros:0:22}1${zeros:0:57}" 23,9
+keys End
+shows 11 "${zeros:0:16}7" 17,11
+keys $(printf 'Left %.0s' $(seq 18))
+shows 10 "${zeros:0:80}" 79,10
+keys Enter
+shows 13 "Overflow" 2,15
+shows 14 "Redo from start" 2,15
+shows 15 "?" 2,15
+ended && fail "the program ended before a valid value"
+[ -e "$WORK/shot.png" ] && fail "graphics entered before a valid value"
+[ "$(tr -cd '\a' < "$WORK/raw" | wc -c)" = 3 ] || fail "not three beeps for three refused characters"
+grep -q $'\e\\[4 q' "$WORK/raw" || fail "no underline cursor for overwrite mode"
+grep -q $'\e\\[2 q' "$WORK/raw" || fail "no block cursor for insert mode"
+
+echo "== a valid value enters graphics; a key ends it"
+keys 5 Enter
+sleep 0.5
+ended && fail "the program ended right after the value: $(exit_code)"
+keys q
+wait_for 10 ended || fail "a key did not end the program"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
+[ -s "$WORK/shot.png" ] || fail "graphics were never entered"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+grep -q $'\e\\[0 q' "$WORK/raw" || fail "the cursor shape was not put back"
+stop
+
+echo "== Ctrl-C breaks"
+start
+shows 1 "?" 2,1
+keys 12 Left C-c
+shows 1 "? 12*Break*" 31,2
+shows 2 "Hit any key to return to system" 31,2
+ended && fail "the program ended before the key of the pause"
+keys x
+wait_for 10 ended || fail "a key did not end the pause"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code) after a break, not 0"
+[ -e "$WORK/shot.png" ] && fail "a break entered graphics"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the break"
+stop
+
+echo "== input from a pipe, output on the terminal: each line shown once read"
+run_in_terminal 80 25 "printf 'x\\n' | env WHIRL_DISPLAY=headless '$PROGRAM'"
+wait_for 10 ended || fail "the end of the input did not end the program"
+[ "$(exit_code)" = 255 ] || fail "exit code $(exit_code) at the end of the input, not 255"
+shows 1 "? x" 0,6
+shows 3 "Redo from start" 0,6
+shows 4 "?" 0,6
+shows 5 "Unprintable error in module WHIRL1B  at address 1000:0032" 0,6
+stop
+
+echo "== keys from the terminal, output to a file: a plain transcript"
+run_in_terminal 80 25 "env WHIRL_DISPLAY=headless '$PROGRAM' > '$WORK/transcript'"
+wait_for 5 grep -qs '^? ' "$WORK/transcript" || fail "no question in the transcript"
+keys 12x Enter
+keys 5 Enter
+sleep 0.5
+keys q
+wait_for 10 ended || fail "a key did not end the program"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
+printf '%s\n' "$PROMPT" "? 12x" "" "Redo from start" "? 5" > "$WORK/want"
+cmp -s "$WORK/want" "$WORK/transcript" || { diff "$WORK/want" "$WORK/transcript" >&2; fail "unexpected transcript"; }
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+echo "PASS"
