@@ -50,7 +50,11 @@ uint8_t rgba[vga::kScreenBytes * 4];
 double sliceEnd = 0;
 double lastRead = 0;
 double lastFrame = 0;
+// The display's frame interval: the shortest seen over the last 32 frames,
+// so that a frame the browser skipped does not stretch the slices for good.
 double frameInterval = 1000.0 / 60;
+double shortestInterval = 1e9;
+int framesMeasured = 0;
 uint32_t pollsPerRead = 1;
 uint32_t pollsUntilRead = 1;
 
@@ -112,12 +116,17 @@ void webPollHook() {
   presentWeb(pixels);
   web_wait_frame();
   now = emscripten_get_now();
+  double interval = now - lastFrame;
+  if (lastFrame > 0 && interval > 2 && interval < shortestInterval) shortestInterval = interval;
+  if (++framesMeasured == 32) {
+    frameInterval = shortestInterval;
+    shortestInterval = 1e9;
+    framesMeasured = 0;
+  }
+  lastFrame = now;
   // Between two frames the program runs for most of the interval and leaves
   // the rest to the browser's drawing and events.
-  double interval = now - lastFrame;
-  if (lastFrame > 0 && interval > 4 && interval < 100) frameInterval += (interval - frameInterval) / 8;
-  lastFrame = now;
-  sliceEnd = now + frameInterval * 0.7;
+  sliceEnd = now + frameInterval * 0.8;
   lastRead = now;
 }
 

@@ -1,0 +1,98 @@
+// Rotation steps and presented frames per second of the page in headless
+// Chromium, next to the native figures when a desktop build is at hand.
+// Run after web/build.sh (and, for the native figures, the desktop build):
+//   node web/bench.mjs [seconds]        (from the repository's root)
+// playwright-core comes from web/test (npm ci there first).
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { launchBrowser, openPage, startServer } from "./test/harness.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+const seconds = Number(process.argv[2] || 5);
+const nativeBuild = process.env.WHIRL_BUILD || join(root, "build");
+
+// Steps and frames over `seconds`, after a second of warming up.
+async function measure(page) {
+  await page.waitForFunction(() => whirl.graphics() && whirl.stats.frames > 0, null, { timeout: 15000 });
+  await page.waitForTimeout(1000);
+  const sample = () => page.evaluate(() => ({ ...whirl.stats }));
+  const a = await sample();
+  await page.waitForTimeout(seconds * 1000);
+  const b = await sample();
+  const span = (b.lastFrameAt - a.lastFrameAt) / 1000;
+  return { steps: (b.steps - a.steps) / span, frames: (b.frames - a.frames) / span };
+}
+
+async function web(browser, server, program, speed) {
+  const { page } = await openPage(browser, server, program);
+  if (speed !== undefined) {
+    await page.waitForFunction(() => whirl.textRows().some((r) => r.startsWith("? ")));
+    await page.keyboard.type(String(speed));
+    await page.keyboard.press("Enter");
+  }
+  const result = await measure(page);
+  await page.close();
+  return result;
+}
+
+// Main-loop passes per second of the desktop WHIRL1 with no display, run in
+// tmux (it wants a terminal for its keys) and ended with a key.
+function nativeHeadless() {
+  const program = join(nativeBuild, "whirl1");
+  if (!existsSync(program) || spawnSync("sh", ["-c", "command -v tmux"]).status !== 0) return null;
+  const dir = mkdtempSync(join(tmpdir(), "whirl-bench-"));
+  const socket = join(dir, "tmux");
+  const tm = (...args) => execFileSync("tmux", ["-S", socket, ...args]);
+  try {
+    tm("new-session", "-d", "-x", "80", "-y", "24",
+      `env WHIRL_STATS=1 WHIRL_DISPLAY=headless ${program} 2>${dir}/stats; touch ${dir}/ended; sleep 5`);
+    execFileSync("sleep", [String(seconds + 1)]);
+    tm("send-keys", "a");
+    for (let i = 0; i < 100 && !existsSync(join(dir, "ended")); i++) execFileSync("sleep", ["0.1"]);
+    const m = /\((\d+) per second\)/.exec(readFileSync(join(dir, "stats"), "utf8"));
+    return m ? Number(m[1]) : null;
+  } finally {
+    spawnSync("tmux", ["-S", socket, "kill-server"]);
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Rotation steps per second of the step alone, from the Google Benchmark run.
+function nativeStepAlone() {
+  const bench = join(nativeBuild, "bench", "whirl_bench");
+  if (!existsSync(bench)) return null;
+  const out = execFileSync(bench, ["--benchmark_filter=BM_rotatePalette$", "--benchmark_format=json"],
+    { encoding: "utf8" });
+  const run = JSON.parse(out).benchmarks[0];
+  const ns = run.time_unit === "ns" ? run.real_time : run.real_time * { us: 1e3, ms: 1e6 }[run.time_unit];
+  return 1e9 / ns;
+}
+
+const fmt = (n) => (n === null ? "n/a" : Math.round(n).toLocaleString("en-US"));
+
+const server = await startServer();
+const browser = await launchBrowser();
+try {
+  const rows = [];
+  const w1 = await web(browser, server, "whirl1");
+  rows.push(["page: WHIRL1", w1.steps, w1.frames]);
+  for (const speed of [0, 300000]) {
+    const b = await web(browser, server, "whirl1b", speed);
+    rows.push([`page: WHIRL1B, speed ${speed}`, b.steps, b.frames]);
+  }
+  const headless = nativeHeadless();
+  const alone = nativeStepAlone();
+  rows.push(["native: WHIRL1 headless (WHIRL_STATS)", headless, null]);
+  rows.push(["native: BM_rotatePalette (step alone)", alone, null]);
+  console.log(`${"".padEnd(40)} ${"steps/s".padStart(12)} ${"frames/s".padStart(9)}`);
+  for (const [name, steps, frames] of rows) {
+    console.log(`${name.padEnd(40)} ${fmt(steps).padStart(12)} ${(frames === null ? "" : frames.toFixed(1)).padStart(9)}`);
+  }
+  if (headless) console.log(`page / native headless: ${((w1.steps / headless) * 100).toFixed(0)} %`);
+} finally {
+  await browser.close();
+  await server.close();
+}
