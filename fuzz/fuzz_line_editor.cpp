@@ -1,11 +1,14 @@
 // Fuzzes the line editor with key sequences: the line never exceeds 255
 // characters, the cursor stays within it, and the reported effect matches
 // what actually changed. Accepted lines go through parseLong as at the prompt.
+// Screens of two widths, kept up to date from the effects, must show exactly
+// the line after "? " with the cursor on the editor's.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/line_editor.h"
+#include "platform/line_view.h"
 #include "platform/number.h"
 
 using namespace console;
@@ -27,11 +30,63 @@ constexpr uint16_t kSpecial[] = {
 };
 static_assert(sizeof(kSpecial) / sizeof(kSpecial[0]) == 15);
 
+// A screen as a run of cells in reading order, starting at the row of "? ".
+struct Cells {
+  int width;
+  std::string cells;
+  size_t at = 0;
+
+  void start() {
+    cells = "? ";
+    at = 2;
+  }
+  void write(const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i, ++at) {
+      if (at == cells.size()) cells += ' ';
+      cells[at] = s[i];
+    }
+    // Writing a row's last cell puts the cursor on the next row: it exists.
+    if (at % width == 0 && at == cells.size()) cells += ' ';
+  }
+  void move(int n) {
+    check(n >= 0 || size_t(-n) <= at, "moved before the line");
+    at += n;
+    check(at / width <= (cells.size() - 1) / width, "moved below the rows written");
+    if (at > cells.size()) cells.resize(at, ' ');
+  }
+  void erase(int n) {
+    for (size_t i = at; i < at + size_t(n) && i < cells.size(); ++i) cells[i] = ' ';
+  }
+  void expect(const LineEditor& ed) const {
+    check(cells.compare(2, ed.line.size(), ed.line) == 0, "screen does not show the line");
+    check(cells.find_first_not_of(' ', 2 + ed.line.size()) == std::string::npos, "stale characters after the line");
+    check(at == 2 + ed.cursor, "screen cursor is not the editor's");
+  }
+};
+Cells wide{80, {}}, narrow{13, {}};
+Cells* current;
+
+constexpr TextScreen kCellScreen{
+    true,
+    [] { return current->width; },
+    [] { return int(current->at % current->width); },
+    [](const char* s, size_t n) { current->write(s, n); },
+    [] {},
+    [](int n) { current->move(n); },
+    [](int n) { current->erase(n); },
+    [] {},
+    [](CursorShape) {},
+    [] {},
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LineEditor ed;
   ed.reset();
+  size_t shown[2] = {0, 0};
+  Cells* screens[2] = {&wide, &narrow};
+  for (Cells* c : screens) c->start();
   for (size_t i = 0; i < size;) {
     uint8_t b = data[i++];
     uint16_t key;
@@ -61,10 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(ed.line.substr(e.redrawFrom, 1) != before.substr(e.redrawFrom, 1), "nothing changed at the redraw position");
     }
 
+    for (int k = 0; k < 2; ++k) {
+      current = screens[k];
+      showEdit(kCellScreen, ed, e, shown[k]);
+      current->expect(ed);
+    }
+
     if (e.action == EditAction::Break) check(ed.cursor == ed.line.size(), "break left the cursor inside the line");
     if (e.action != EditAction::None) {
       (void)parseLong(ed.line);
       ed.reset();
+      for (int k = 0; k < 2; ++k) {
+        screens[k]->start();
+        shown[k] = 0;
+      }
     }
   }
   return 0;

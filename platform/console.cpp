@@ -2,6 +2,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
+#include "platform/line_view.h"
 #include "platform/number.h"
 #include "platform/process.h"
 
@@ -24,21 +25,6 @@ void write(const TextScreen& screen, std::string_view text) { screen.write(text.
   flushKeys();
   pauseAfterError();
   finishProgram(0);
-}
-
-// Keeps the screen showing the editor's line: `shown` is where the screen's
-// cursor stands, counted in characters from the start of the line.
-void redraw(const TextScreen& screen, const LineEditor& ed, const EditEffect& effect, size_t& shown) {
-  if (effect.redrawFrom != std::string::npos) {
-    screen.move(static_cast<int>(effect.redrawFrom) - static_cast<int>(shown));
-    screen.write(ed.line.data() + effect.redrawFrom, ed.line.size() - effect.redrawFrom);
-    shown = ed.line.size();
-    if (effect.oldLength > ed.line.size()) screen.erase(static_cast<int>(effect.oldLength - ed.line.size()));
-  }
-  if (effect.shapeChanged) screen.setCursorShape(ed.insert ? CursorShape::Block : CursorShape::Underline);
-  if (effect.beep) screen.beep();
-  screen.move(static_cast<int>(ed.cursor) - static_cast<int>(shown));
-  shown = ed.cursor;
 }
 
 }  // namespace
@@ -82,13 +68,13 @@ std::string editLine(const TextScreen& screen, NextKey next, bool live) {
     }
     EditEffect effect = ed.feed(static_cast<uint16_t>(key));
     if (live) {
-      redraw(screen, ed, effect, shown);
+      showEdit(screen, ed, effect, shown);
     } else if (effect.beep) {
       screen.beep();
     }
     if (effect.action != EditAction::None) {
       if (live) {
-        screen.move(static_cast<int>(ed.line.size()) - static_cast<int>(shown));
+        moveWithinLine(screen, ed.line.size(), shown);
         screen.setCursorShape(CursorShape::Normal);
       } else {
         write(screen, ed.line);  // the line as it was finally typed
