@@ -161,5 +161,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int whirl_pushDomKey(int modifiers) {
   return code;
 }
 
+// One key of pasted text, taken only when the buffer is empty: the page
+// feeds a paste key by key as the program reads them, never overrunning it.
+extern "C" EMSCRIPTEN_KEEPALIVE int whirl_pushKeyIfEmpty(int code) {
+  if (keyWaiting()) return 0;
+  pushKey(uint16_t(code));
+  return 1;
+}
+
 // The DAC's 256 entries (6-bit red, green, blue), for the page's checks.
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* whirl_dac() { return &vga::dacRgb[0][0]; }

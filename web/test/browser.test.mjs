@@ -244,6 +244,20 @@ describe("WHIRL1B", () => {
     await page.close();
   });
 
+  test("takes pasted text key by key, line ends as Enter", async () => {
+    const { page } = await startWhirl1b();
+    const { rows: before } = await typeKeys(page, []);
+    const row = before.indexOf(PROMPT) + 1;
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData("text/plain", "40000%\r\n12");
+      document.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
+    });
+    const { rows } = await typeKeys(page, []);
+    assert.deepEqual(rows.slice(row, row + 5), ["? 40000%", "", "Type mismatch", "Redo from start", "? 12"]);
+    await page.close();
+  });
+
   for (const key of ["Control+c", "Control+Pause"]) {
     test(`${key} breaks off the input: *Break*, the pause, exit code 0`, async () => {
       const { page, errors } = await startWhirl1b();
