@@ -78,7 +78,11 @@ async function checkRings(page) {
 
 describe("WHIRL1", () => {
   test("shows the rings in the colours of the table after some rotation, then a key ends it", async () => {
-    const { page, requests, errors } = await openPage(browser, server, "whirl1");
+    // Started from the menu with a click, after the window has changed size.
+    const { page, requests, errors } = await openPage(browser, server, "", { width: 800, height: 600 });
+    await waitFor(page, () => whirl.state === "menu");
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await page.click("a[data-program=whirl1]");
     await waitFor(page, () => whirl.stats.frames >= 5 && whirl.stats.steps > 0);
 
     await checkRings(page);
