@@ -12,8 +12,7 @@ namespace {
 
 void enterGraphics() {
   vga::reset();
-  vga::videoMode = vga::kGraphicsMode;
-  vga::loadDefaultPalette();
+  vga::enterMode13();
 }
 
 void BM_rotatePalette(benchmark::State& state) {

@@ -16,8 +16,7 @@ namespace {
 // differ from one encoded frame to the next as they do on screen.
 std::vector<std::vector<uint32_t>> animationFrames(int count) {
   vga::reset();
-  vga::videoMode = vga::kGraphicsMode;
-  vga::loadDefaultPalette();
+  vga::enterMode13();
   buildColourTable();
   uploadPalette();
   drawRings();

@@ -79,6 +79,13 @@ void resetGraphicsState() {
   graphics = GraphicsState{0, 0, kWidth - 1, kHeight - 1, 0, 0, 15, 0, kWidth / 2, kHeight / 2};
 }
 
+void enterMode13() {
+  std::memset(screenMemory, 0, sizeof screenMemory);
+  resetGraphicsState();
+  loadDefaultPalette();
+  videoMode = kGraphicsMode;
+}
+
 void reset() {
   std::memset(screenMemory, 0, sizeof screenMemory);
   std::memset(dacRgb, 0, sizeof dacRgb);

@@ -106,4 +106,8 @@ void loadDefaultPalette();
 // cursor at the centre.
 void resetGraphicsState();
 
+// The adapter switched to mode 13h: every pixel 0, the graphics state reset,
+// the default palette loaded. Nothing is shown; the display services add that.
+void enterMode13();
+
 }  // namespace vga

@@ -12,8 +12,7 @@ namespace record {
 
 Loop captureLoop() {
   vga::reset();
-  vga::videoMode = vga::kGraphicsMode;
-  vga::loadDefaultPalette();
+  vga::enterMode13();
   buildColourTable();
   uploadPalette();
   drawRings();

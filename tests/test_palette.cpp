@@ -40,8 +40,7 @@ class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vga::reset();
-    vga::videoMode = vga::kGraphicsMode;
-    vga::loadDefaultPalette();
+    vga::enterMode13();
   }
 };
 

@@ -78,8 +78,7 @@ struct Gif {
 // The picture the programs draw, as colour indices, and the table they load.
 std::vector<uint8_t> thePicture(int16_t table[256][3]) {
   vga::reset();
-  vga::videoMode = vga::kGraphicsMode;
-  vga::loadDefaultPalette();
+  vga::enterMode13();
   buildColourTable();
   std::memcpy(table, ColourTable, sizeof ColourTable);
   uploadPalette();
