@@ -89,10 +89,15 @@ describe("WHIRL1", () => {
 
     // The canvas is what the page shows, and it moves.
     assert.equal(await page.evaluate(() => whirl.graphics()), true);
+    // A whole number of colour cycles (255 steps) apart, two frames look the
+    // same; a few tries make that chance negligible.
     const first = await page.screenshot();
-    await waitFor(page, (n) => whirl.stats.frames > n + 3, await page.evaluate(() => whirl.stats.frames));
-    const second = await page.screenshot();
-    assert.notDeepEqual(first, second, "two screenshots differ");
+    let differs = false;
+    for (let i = 0; i < 5 && !differs; i++) {
+      await waitFor(page, (n) => whirl.stats.frames > n + 3, await page.evaluate(() => whirl.stats.frames));
+      differs = !first.equals(await page.screenshot());
+    }
+    assert.ok(differs, "two screenshots differ");
 
     // The 4:3 picture, centred in the window.
     const box = await page.locator("#screen").boundingBox();
