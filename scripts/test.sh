@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the unit and
 # end-to-end tests (headless, in tmux, in a window under Xvfb), the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers, and both
+# programs built for the browser and tested in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-export EXTRA_PACKAGES="tmux xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev ${EXTRA_PACKAGES:-}"
+export EXTRA_PACKAGES="tmux xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev
+  emscripten chromium fonts-dejavu-core ${EXTRA_PACKAGES:-}"
+# npm comes with Debian's nodejs or with another nodejs already on the machine.
+command -v npm >/dev/null || EXTRA_PACKAGES="$EXTRA_PACKAGES npm"
 scripts/build.sh
 
 echo "== tests"
@@ -19,3 +23,6 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== fuzzers"
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} fuzz/run.sh
+
+echo "== the web build in headless Chromium"
+web/test.sh
