@@ -11,5 +11,9 @@ uint8_t cp437FromUnicode(char32_t c);
 // The Unicode character that code page 437 byte `b` shows (0x00..0x7F as ASCII).
 char32_t unicodeFromCp437(uint8_t b);
 
+// What the PC's text screen shows for byte `b`: as unicodeFromCp437, and the
+// screen's own symbols for the control characters 00h..1Fh and 7Fh.
+char32_t glyphFromCp437(uint8_t b);
+
 // Appends `c` to `out` as UTF-8.
 void appendUtf8(std::string& out, char32_t c);

@@ -17,14 +17,6 @@ EM_JS(void, web_text_cursor, (int block), { Module.whirl.text.setCursor(block ? 
 
 namespace {
 
-// What the PC shows for the control characters 00h..1Fh.
-constexpr char16_t kControlGlyphs[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-};
-
 int columns() { return 80; }
 int column() { return web_text_column(); }
 
@@ -32,7 +24,7 @@ void write(const char* cp437, size_t n) {
   std::string utf8;
   for (size_t i = 0; i < n; ++i) {
     uint8_t c = static_cast<uint8_t>(cp437[i]);
-    appendUtf8(utf8, c < 0x20 ? char32_t(kControlGlyphs[c]) : c == 0x7F ? char32_t(0x2302) : unicodeFromCp437(c));
+    appendUtf8(utf8, glyphFromCp437(c));
   }
   web_text_write(utf8.data(), static_cast<int>(utf8.size()));
 }
