@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "key_sequence.h"
 #include "platform/line_editor.h"
 
 namespace {
@@ -111,17 +112,7 @@ void start(std::vector<uint16_t> keys, int width = 80) {
   inputRow = 0;
 }
 
-void append(std::vector<uint16_t>& v, const std::string& text) {
-  for (unsigned char c : text) v.push_back(charKey(c));
-}
-void append(std::vector<uint16_t>& v, const char* text) { append(v, std::string(text)); }
-void append(std::vector<uint16_t>& v, int key) { v.push_back(static_cast<uint16_t>(key)); }
-template <class... Items>
-std::vector<uint16_t> keys(Items... items) {
-  std::vector<uint16_t> v;
-  (append(v, items), ...);
-  return v;
-}
+using key_sequence::keys;
 
 // The layout of the question, of refused lines and of the accepted one, both
 // edited in place and written once (redirected output).

@@ -1,3 +1,4 @@
+#include "key_sequence.h"
 #include "platform/line_editor.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,7 @@ namespace {
 
 using namespace console;
 
-void append(std::vector<uint16_t>& v, const char* text) {
-  for (const char* p = text; *p; ++p) v.push_back(charKey(static_cast<uint8_t>(*p)));
-}
-void append(std::vector<uint16_t>& v, const std::string& text) { append(v, text.c_str()); }
-void append(std::vector<uint16_t>& v, int key) { v.push_back(static_cast<uint16_t>(key)); }
-
-// A key sequence from typed text and key codes, in order.
-template <class... Items>
-std::vector<uint16_t> keys(Items... items) {
-  std::vector<uint16_t> v;
-  (append(v, items), ...);
-  return v;
-}
+using key_sequence::keys;
 
 // Effects of a key as flags.
 constexpr unsigned None = 0, Beep = 1, Accepts = 2, Breaks = 4, Shape = 8;
