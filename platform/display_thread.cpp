@@ -1,7 +1,9 @@
 // Runs the open front-end on a thread of its own, so that presenting frames
 // and pumping window events never slow the program's main loop: it paces
 // frames at the front-end's rate and reads screen memory and the DAC as they
-// are at that moment.
+// are at that moment. Those reads are not synchronised with the program's
+// writes, by design, like a VGA's scan-out: at worst one frame shows a palette
+// in the middle of a rotation step, and the main loop never waits.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>

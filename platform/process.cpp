@@ -92,9 +92,12 @@ static void reportStats() {
 
 void finishProgram(int code) {
   std::fflush(stdout);
-  reportStats();
-  code = process_platform::beforeRestore(code);
+  std::string message;
+  code = process_platform::beforeRestore(code, message);
   runRestoreHooks(false);
+  // Written once the screen is back, so that the user sees them.
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  reportStats();
   std::fflush(stdout);
   std::fflush(stderr);
   process_platform::exit(code);
@@ -112,13 +115,15 @@ static const char* errorText(int16_t number) {
 
 void pauseAfterError() {
   if (inputRedirected || outputRedirected) return;
+  // Neither side is redirected here, so standard output is the terminal.
   static const char kText[] = "\nHit any key to return to system";
-  writeAll(STDERR_FILENO, kText, sizeof kText - 1);
+  std::fflush(stdout);
+  writeAll(STDOUT_FILENO, kText, sizeof kText - 1);
   for (int32_t i = 1; i <= 200 * 1000; ++i) asm volatile("" : "+r"(i));
   flushKeys();
   readKey();
   flushKeys();
-  writeAll(STDERR_FILENO, "\n", 1);
+  writeAll(STDOUT_FILENO, "\n", 1);
 }
 
 void reportRuntimeError(int16_t number, uint16_t offset) {

@@ -3,6 +3,8 @@
 // (web/process_web.cpp). process.cpp holds what both share and calls these.
 #pragma once
 
+#include <string>
+
 namespace process_platform {
 
 // Installs the exit handling and says whether standard input and standard
@@ -13,8 +15,8 @@ void start(bool& inputRedirected, bool& outputRedirected);
 void startInput(bool inputRedirected);
 
 // Last work before the start state is put back; returns the exit code,
-// changed when that work failed.
-int beforeRestore(int code);
+// changed when that work failed, and sets `message` to say why.
+int beforeRestore(int code, std::string& message);
 
 // Ends the process; the start state has been put back.
 [[noreturn]] void exit(int code);

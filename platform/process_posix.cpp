@@ -34,7 +34,8 @@ void installSignalHandlers() {
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = onTerminatingSignal;
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  // A closed pipe on standard output ends the program too, terminal put back.
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
   sa.sa_handler = onCrashSignal;
   sa.sa_flags = SA_RESETHAND;
   for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
@@ -57,13 +58,8 @@ void startInput(bool inputRedirected) {
   if (!inputRedirected) startTerminalInput();
 }
 
-int beforeRestore(int code) {
-  std::string error;
-  if (!writeScreenshotIfAsked(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  return code;
+int beforeRestore(int code, std::string& message) {
+  return writeScreenshotIfAsked(message) ? code : 1;
 }
 
 void exit(int code) { _exit(code); }

@@ -12,6 +12,7 @@ uint8_t dacWritePhase;
 uint8_t dacReadIndex;
 uint8_t dacReadPhase;
 uint8_t dacState;
+DacPortCounts dacPortCounts;
 
 int16_t videoMode = kTextMode;
 GraphicsState graphics;

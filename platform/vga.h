@@ -36,6 +36,13 @@ extern uint8_t dacReadIndex;
 extern uint8_t dacReadPhase;
 extern uint8_t dacState;
 
+// How often each DAC port has been used, for tests and measurements. The
+// compiler folds a loop's increments into one addition.
+struct DacPortCounts {
+  uint32_t writeIndex, readIndex, dataWrites, dataReads;
+};
+extern DacPortCounts dacPortCounts;
+
 // Byte output to an I/O port. Inline so that, with the port a constant, the
 // protocol folds down to plain stores.
 inline void outPort(uint16_t port, uint8_t value) {
@@ -44,13 +51,16 @@ inline void outPort(uint16_t port, uint8_t value) {
       dacWriteIndex = value;
       dacWritePhase = 0;
       dacState = 0;
+      ++dacPortCounts.writeIndex;
       break;
     case kPortDacReadIndex:
       dacReadIndex = value;
       dacReadPhase = 0;
       dacState = 3;
+      ++dacPortCounts.readIndex;
       break;
     case kPortDacData:
+      ++dacPortCounts.dataWrites;
       dacRgb[dacWriteIndex][dacWritePhase] = value & 0x3F;
       if (++dacWritePhase == 3) {
         dacWritePhase = 0;
@@ -66,6 +76,7 @@ inline void outPort(uint16_t port, uint8_t value) {
 inline uint8_t inPort(uint16_t port) {
   switch (port) {
     case kPortDacData: {
+      ++dacPortCounts.dataReads;
       uint8_t value = dacRgb[dacReadIndex][dacReadPhase];
       if (++dacReadPhase == 3) {
         dacReadPhase = 0;

@@ -1,5 +1,7 @@
 #include "sequence/speed.h"
 
+#include <cstdint>
+
 #include "platform/console.h"
 
 int32_t speedValue;
@@ -23,6 +25,9 @@ void delayLoop() {
       counter = counter + 1;
       asm volatile("" : "+r"(counter));
     } while (counter < delayEnd);
+    // The counted loop leaves its counter one past the end; at the top of the
+    // range there is no such value, and it stays on the end.
+    if (counter < INT32_MAX) counter = counter + 1;
   }
   delayCounter = counter;
 }

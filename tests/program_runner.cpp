@@ -27,6 +27,7 @@ ProgramRun runProgram(const std::string& path, const ProgramOptions& options) {
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (options.closeOutput) close(out[0]);
   signal(SIGPIPE, SIG_IGN);
   if (!options.input.empty()) {
     ssize_t ignored = write(in[1], options.input.data(), options.input.size());
@@ -37,9 +38,9 @@ ProgramRun runProgram(const std::string& path, const ProgramOptions& options) {
   ProgramRun run;
   auto start = std::chrono::steady_clock::now();
   int signalsSent = 0;
-  bool outOpen = true, errOpen = true;
+  bool outOpen = !options.closeOutput, errOpen = true;
   while (outOpen || errOpen) {
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {err[0], POLLIN, 0}};
     poll(fds, 2, 20);
     char buf[4096];
     if (fds[0].revents) {
@@ -66,7 +67,7 @@ ProgramRun runProgram(const std::string& path, const ProgramOptions& options) {
   if (options.keepInputOpen) close(in[1]);
   int status = 0;
   waitpid(pid, &status, 0);
-  close(out[0]);
+  if (!options.closeOutput) close(out[0]);
   close(err[0]);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;

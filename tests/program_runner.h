@@ -15,6 +15,7 @@ struct ProgramOptions {
   std::vector<std::string> unsetEnv;  // names
   std::string input;                  // written to standard input
   bool keepInputOpen = false;         // leave standard input open after `input`
+  bool closeOutput = false;           // nobody reads standard output: writes to it fail
   int signalAfter_ms = -1;            // send `signal` this long after the start
   int signal = 0;
   int secondSignal = 0;               // then this one, 200 ms later

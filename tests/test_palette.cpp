@@ -59,10 +59,20 @@ TEST_F(PaletteTest, TableHoldsTheBandFormulasAndCheckpoints) {
   EXPECT_EQ(tableEntry(100), expectedEntry(100));
 }
 
+vga::DacPortCounts portsUsedBy(void (*step)()) {
+  vga::dacPortCounts = {};
+  step();
+  return vga::dacPortCounts;
+}
+
 TEST_F(PaletteTest, UploadWritesEntriesOneTo255AndNeverEntryZero) {
   buildColourTable();
   vga::dacRgb[0][0] = 7;  // would be overwritten if entry 0 were sent
-  uploadPalette();
+  // The index goes out before every entry: 255 index writes, 765 data writes.
+  vga::DacPortCounts ports = portsUsedBy(uploadPalette);
+  EXPECT_EQ(ports.writeIndex, 255u);
+  EXPECT_EQ(ports.dataWrites, 765u);
+  EXPECT_EQ(ports.readIndex + ports.dataReads, 0u);
   EXPECT_EQ(dacEntry(0), (Rgb{7, 0, 0}));
   for (int k = 1; k < 256; ++k) EXPECT_EQ(dacEntry(k), expectedEntry(k)) << "entry " << k;
   // The last entry written was 255, so the write index has advanced past it.
@@ -76,7 +86,11 @@ TEST_F(PaletteTest, OneStepShiftsDownAndWrapsEntryOne) {
   uint8_t pixels[vga::kScreenBytes];
   vga::screenMemory[12345] = 77;
   std::copy(std::begin(vga::screenMemory), std::end(vga::screenMemory), pixels);
-  rotatePalette();
+  vga::DacPortCounts ports = portsUsedBy(rotatePalette);
+  EXPECT_EQ(ports.readIndex, 255u);
+  EXPECT_EQ(ports.dataReads, 765u);
+  EXPECT_EQ(ports.writeIndex, 255u);
+  EXPECT_EQ(ports.dataWrites, 765u);
   EXPECT_EQ(dacEntry(1), (Rgb{8, 8, 8}));
   EXPECT_EQ(dacEntry(255), (Rgb{4, 4, 4}));
   for (int k = 1; k < 255; ++k) EXPECT_EQ(dacEntry(k), expectedEntry(k + 1)) << "entry " << k;

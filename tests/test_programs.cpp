@@ -160,4 +160,14 @@ TEST(Programs, EndOfInputEndsNormallyAndSignalsEndWithTheirCode) {
   EXPECT_EQ(run.exitCode, 129);
 }
 
+TEST(Programs, ClosedOutputPipeEndsTheProgramLikeASignal) {
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  o.setEnv = {"WHIRL_DISPLAY=headless"};
+  o.input = "5\n";
+  o.closeOutput = true;  // the prompt cannot be written
+  ProgramRun run = runProgram(WHIRL1B_PATH, o);
+  EXPECT_EQ(run.exitCode, 128 + SIGPIPE);
+}
+
 }  // namespace

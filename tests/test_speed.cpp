@@ -6,7 +6,7 @@
 
 namespace {
 
-// The loop takes its end once from speedValue and counts up to it; values of
+// The loop takes its end once from speedValue and counts past it; values of
 // 0 and below give no pass, and the largest 32-bit value ends without
 // overflowing the counter.
 TEST(DelayLoop, CountsUpToTheSpeedValue) {
@@ -14,8 +14,8 @@ TEST(DelayLoop, CountsUpToTheSpeedValue) {
     int32_t speed;
     int32_t counterAfter;
   };
-  for (const Case& c : {Case{INT32_MIN, 1}, Case{-5, 1}, Case{0, 1}, Case{1, 1}, Case{2, 2},
-                        Case{300000, 300000}, Case{INT32_MAX, INT32_MAX}}) {
+  for (const Case& c : {Case{INT32_MIN, 1}, Case{-5, 1}, Case{0, 1}, Case{1, 2}, Case{2, 3},
+                        Case{300000, 300001}, Case{INT32_MAX, INT32_MAX}}) {
     SCOPED_TRACE(c.speed);
     speedValue = c.speed;
     delayLoop();

@@ -12,7 +12,7 @@ void start(bool& inputRedirected, bool& outputRedirected) {
 
 void startInput(bool) {}  // keys come from the page's key events
 
-int beforeRestore(int code) { return code; }
+int beforeRestore(int code, std::string&) { return code; }
 
 void exit(int code) { webEndProcess(code); }
 
