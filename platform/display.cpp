@@ -20,8 +20,7 @@ void leaveGraphics() { closeDisplay(); }
 void clearTextScreen() {
   if (graphicsEntered && !stdoutRedirected()) {
     static const char kClear[] = "\x1b[H\x1b[2J";
-    ssize_t ignored = write(STDOUT_FILENO, kClear, sizeof kClear - 1);
-    (void)ignored;
+    writeWithin(STDOUT_FILENO, kClear, sizeof kClear - 1, 200);
   }
 }
 

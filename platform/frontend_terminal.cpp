@@ -2,6 +2,7 @@
 // alternate screen with the cursor hidden, at most 30 frames a second, the
 // picture re-fitted when the terminal is resized. Keys come from the
 // terminal reader (terminal_input.cpp), not from here.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 
 #include "platform/frontend.h"
 #include "platform/process.h"
+#include "platform/process_platform.h"
 #include "platform/terminal_render.h"
 
 namespace {
@@ -52,21 +54,28 @@ void terminalSize(int& cols, int& rows) {
   }
 }
 
-// Async-signal-safe; false when the terminal is gone.
-bool writeAll(const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd fd{STDOUT_FILENO, POLLOUT, 0};
-      poll(&fd, 1, 100);
-      continue;
-    }
-    if (n <= 0) return false;
-    data += n;
-    length -= size_t(n);
+// The terminal, opened afresh without blocking, so that a terminal which has
+// stopped reading can stall neither a frame nor an exit; standard output's
+// own descriptor, shared with the shell, is left as it is.
+int outFd = STDOUT_FILENO;
+
+void openOwnDescriptor() {
+  if (outFd != STDOUT_FILENO) return;
+  int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (const char* name = ttyname(STDOUT_FILENO)) fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   }
-  return true;
+  if (fd >= 0) outFd = fd;
+}
+
+// A frame waits this long at most for a terminal that has stopped reading,
+// and the exit this long for the bytes that put the screen back.
+constexpr int kFrameStall_ms = 250;
+constexpr int kLeaveStall_ms = 200;
+
+// Async-signal-safe; false when the terminal is gone or stalled.
+bool writeAll(const char* data, size_t length, int stall_ms) {
+  return writeWithin(outFd, data, length, stall_ms);
 }
 
 // Writes a frame in pieces that end just before an escape sequence, so that
@@ -84,7 +93,7 @@ void writeFrame(const std::string& bytes) {
       writing.store(false);
       return;
     }
-    bool ok = writeAll(bytes.data() + at, end - at);
+    bool ok = writeAll(bytes.data() + at, end - at, kFrameStall_ms);
     writing.store(false);
     if (!ok) return;
     at = end;
@@ -99,17 +108,19 @@ void restoreScreen() {
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
-  if (screenShown.exchange(false)) writeAll(kLeave, sizeof kLeave - 1);
+  if (screenShown.exchange(false)) writeAll(kLeave, sizeof kLeave - 1, kLeaveStall_ms);
 }
 
 bool openTerminal(const char*, int* frame_us) {
   if (!isatty(STDOUT_FILENO)) return false;
   // Exit signals go to the other threads, so the restore hook never waits
   // on a write of this thread's own.
+  blockExitSignalsOnThisThread();
   sigset_t blocked;
   sigemptyset(&blocked);
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH}) sigaddset(&blocked, sig);
+  sigaddset(&blocked, SIGWINCH);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  openOwnDescriptor();
 
   picture.setDepth(term::colourDepthFor(std::getenv("TERM"), std::getenv("COLORTERM")));
   int cols, rows;
@@ -129,7 +140,7 @@ bool openTerminal(const char*, int* frame_us) {
     hookAdded = true;
   }
   screenShown.store(true);
-  writeAll(kEnter, sizeof kEnter - 1);
+  writeAll(kEnter, sizeof kEnter - 1, kFrameStall_ms);
   *frame_us = kFrame_us;
   return true;
 }
@@ -148,7 +159,7 @@ void presentTerminal(const uint32_t* pixels) {
 void pollTerminal(int timeout_ms) { std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms)); }
 
 void closeTerminal() {
-  if (screenShown.exchange(false)) writeAll(kLeave, sizeof kLeave - 1);
+  if (screenShown.exchange(false)) writeAll(kLeave, sizeof kLeave - 1, kLeaveStall_ms);
   sigaction(SIGWINCH, &previousWinch, nullptr);
 }
 

@@ -2,7 +2,10 @@
 // rest is in process_posix.cpp and web/process_web.cpp.
 #include "platform/process.h"
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +33,25 @@ struct Hook {
 constexpr int kMaxHooks = 16;
 Hook hooks[kMaxHooks];
 std::atomic<int> hookCount{0};
+
+}  // namespace
+
+bool writeWithin(int fd, const char* data, size_t length, int stall_ms) {
+  while (length > 0) {
+    pollfd ready{fd, POLLOUT, 0};
+    int r = poll(&ready, 1, stall_ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    ssize_t n = write(fd, data, length);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= size_t(n);
+  }
+  return true;
+}
+
+namespace {
 
 void writeAll(int fd, const char* text, size_t length) {
   while (length > 0) {

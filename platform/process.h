@@ -1,6 +1,7 @@
 // Program start, end and the fatal-error report, as the programs see them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Run-time error numbers and the addresses their reports show.
@@ -35,6 +36,11 @@ bool stdoutRedirected();
 // The program's window title ("WHIRL1") and report name ("WHIRL1  ").
 const char* programTitle();
 const char* programModuleName();
+
+// Writes to the terminal without hanging on one that has stopped reading
+// (a stalled connection): gives up, false, once no byte could go out for
+// `stall_ms`. Async-signal-safe.
+bool writeWithin(int fd, const char* data, size_t length, int stall_ms);
 
 // Restore-on-exit hooks run once each, newest first, on every exit path.
 // Hooks marked signal-safe also run from fatal signal handlers and must only

@@ -23,6 +23,10 @@ int beforeRestore(int code, std::string& message);
 
 }  // namespace process_platform
 
+// Blocks on the calling thread every signal that ends the program through the
+// restore hooks, so that they run on another thread (desktop only).
+void blockExitSignalsOnThisThread();
+
 // Runs every restore hook not yet run, newest first; from a signal handler
 // only the signal-safe ones.
 void runRestoreHooks(bool fromSignal);

@@ -1,5 +1,6 @@
 // Start and end of the process on the desktop: the terminal it was started
 // from, the signals that must still put the terminal back, the screenshot.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,21 +30,41 @@ extern "C" void onCrashSignal(int sig) {
 // server goes away) still leaves the terminal as it found it.
 void restoreAtExit() { runRestoreHooks(true); }
 
+// Every signal whose default is to end the process: each puts the terminal
+// back first. Ctrl-C's SIGINT is not among them: it is ignored.
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+#ifdef SIGSTKFLT
+                                       SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+                                       SIGPWR,
+#endif
+};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+
 void installSignalHandlers() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = onTerminatingSignal;
-  // A closed pipe on standard output ends the program too, terminal put back.
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  for (int sig : kTerminatingSignals) sigaction(sig, &sa, nullptr);
   sa.sa_handler = onCrashSignal;
   sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
+  for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
   // Ctrl-C is an ordinary key to these programs.
   signal(SIGINT, SIG_IGN);
 }
 
 }  // namespace
+
+void blockExitSignalsOnThisThread() {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : kTerminatingSignals) sigaddset(&blocked, sig);
+  sigaddset(&blocked, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
 
 namespace process_platform {
 

@@ -81,7 +81,7 @@ void termBeep() { std::fputc('\a', stdout); }
 // Async-signal-safe: runs from the restore hooks on every exit path.
 void restoreCursorShape() {
   static const char kNormal[] = "\x1b[0 q";
-  ssize_t ignored = write(STDOUT_FILENO, kNormal, sizeof kNormal - 1);
+  bool ignored = writeWithin(STDOUT_FILENO, kNormal, sizeof kNormal - 1, 200);
   (void)ignored;
 }
 
