@@ -49,7 +49,12 @@ void GifWriter::cleanUpOnSignals() {
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = removeTempOnSignal;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGXCPU})
+    sigaction(sig, &sa, nullptr);
+  // Past a file-size limit the write fails (EFBIG) and the ordinary error
+  // path says so and removes the file, instead of the signal ending it.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int GifWriter::output(const uint8_t* bytes, int length) {

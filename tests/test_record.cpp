@@ -204,6 +204,19 @@ TEST_F(RecordTest, BadArgumentsAndUnwritableFilesLeaveNothingBehind) {
   }
   std::string err;
   EXPECT_EQ(record("--help", &err), 0);
+
+  // A file-size limit is a failed write like any other, not a signal that
+  // leaves the half-written file behind.
+  std::string limited = "ulimit -f 200; exec " + std::string(WHIRL_RECORD_PATH) + " '" + dir_ + "/big.gif' 2>'" +
+                        dir_ + "/.stderr'";
+  int status = std::system(("sh -c \"" + limited + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  std::ifstream in(dir_ + "/.stderr");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("cannot write"), std::string::npos) << text.str();
+  unlink((dir_ + "/.stderr").c_str());
+  EXPECT_EQ(files(), std::set<std::string>{"taken.gif"});
 }
 
 }  // namespace
