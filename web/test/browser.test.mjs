@@ -267,6 +267,16 @@ describe("WHIRL1B", () => {
     await page.close();
   });
 
+  test("keeps the keys typed while the program loads", async () => {
+    const { page } = await openPage(browser, server);
+    await waitFor(page, () => whirl.state === "menu");
+    // Typed at once after choosing, before the program has started.
+    await page.keyboard.press("2");
+    await page.keyboard.type("12345");
+    await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? 12345")));
+    await page.close();
+  });
+
   for (const key of ["Control+c", "Control+Pause"]) {
     test(`${key} breaks off the input: *Break*, the pause, exit code 0`, async () => {
       const { page, errors } = await startWhirl1b();
