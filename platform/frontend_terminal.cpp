@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "platform/frontend.h"
 #include "platform/process.h"
 #include "platform/process_platform.h"
+#include "platform/terminal_input.h"
 #include "platform/terminal_render.h"
 
 namespace {
@@ -42,17 +42,6 @@ term::Picture picture;
 std::string frameBytes;
 
 extern "C" void onTerminalResized(int) { resized.store(true); }
-
-void terminalSize(int& cols, int& rows) {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    cols = ws.ws_col;
-    rows = ws.ws_row;
-  } else {
-    cols = 80;
-    rows = 24;
-  }
-}
 
 // The terminal, opened afresh without blocking, so that a terminal which has
 // stopped reading can stall neither a frame nor an exit; standard output's

@@ -68,9 +68,11 @@ KeyString keyStringFromCode(uint16_t code) {
   return s;
 }
 
-void pushKey(uint16_t code) {
+static void push(uint16_t code, bool waitForRoom) {
   {
-    std::lock_guard<std::mutex> lock(bufferMutex);
+    std::unique_lock<std::mutex> lock(bufferMutex);
+    if (waitForRoom)
+      roomFreed.wait(lock, [] { return keyCount.load(std::memory_order_relaxed) < kBufferSize; });
     uint32_t count = keyCount.load(std::memory_order_relaxed);
     if (count == kBufferSize) return;  // full: the key is lost, as on the PC
     buffer[(head + count) % kBufferSize] = code;
@@ -82,13 +84,8 @@ void pushKey(uint16_t code) {
   (void)ignored;
 }
 
-void pushKeyWaiting(uint16_t code) {
-  {
-    std::unique_lock<std::mutex> lock(bufferMutex);
-    roomFreed.wait(lock, [] { return keyCount.load(std::memory_order_relaxed) < kBufferSize; });
-  }
-  pushKey(code);
-}
+void pushKey(uint16_t code) { push(code, false); }
+void pushKeyWaiting(uint16_t code) { push(code, true); }
 
 bool keyWaiting() { return keyCount.load(std::memory_order_acquire) != 0; }
 

@@ -1,6 +1,7 @@
 #include "platform/terminal_input.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,6 +51,13 @@ void readerLoop() {
 }
 
 }  // namespace
+
+void terminalSize(int& columns, int& rows) {
+  winsize ws{};
+  bool known = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0;
+  columns = known && ws.ws_col > 0 ? ws.ws_col : 80;
+  rows = known && ws.ws_row > 0 ? ws.ws_row : 24;
+}
 
 void startTerminalInput() {
   if (tcgetattr(STDIN_FILENO, &savedModes) == 0) {

@@ -1,7 +1,6 @@
 // The console's text screen on the desktop: the terminal on standard output,
 // driven with ANSI/xterm sequences, or plain text when standard output is
 // redirected (no sequences, "\n" line ends).
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/process.h"
+#include "platform/terminal_input.h"
 #include "platform/text_screen.h"
 
 namespace {
@@ -17,9 +17,9 @@ int column = 0;  // the cursor's column as this side has moved it
 int width = 0;   // 0 until first asked
 
 int terminalWidth() {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
+  int columns, rows;
+  terminalSize(columns, rows);
+  return columns;
 }
 
 void put(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }

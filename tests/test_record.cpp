@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "palette/palette.h"
+#include "platform/frame.h"
 #include "platform/vga.h"
 #include "record/record_loop.h"
 #include "rings/rings.h"
@@ -86,7 +87,6 @@ std::vector<uint8_t> thePicture(int16_t table[256][3]) {
   return {vga::screenMemory, vga::screenMemory + vga::kScreenBytes};
 }
 
-uint8_t widen(int v) { return uint8_t((v << 2) | (v >> 4)); }
 
 // Whether frame 0's extensions hold NETSCAPE2.0 with loop count 0.
 bool loopsForEver(const SavedImage& first) {
@@ -136,7 +136,9 @@ TEST_F(RecordTest, TheLoopIsOneWholeColourCycleOfThePicture) {
     for (int k = 1; k < 256; ++k) {
       const int16_t* want = table[(k - 1 + f + 1) % 255 + 1];
       const GifColorType& got = map->Colors[k];
-      if (got.Red != widen(want[0]) || got.Green != widen(want[1]) || got.Blue != widen(want[2])) ++mismatches;
+      if (got.Red != widenComponent(uint8_t(want[0])) || got.Green != widenComponent(uint8_t(want[1])) ||
+          got.Blue != widenComponent(uint8_t(want[2])))
+        ++mismatches;
     }
     EXPECT_EQ(mismatches, 0);
   }

@@ -41,8 +41,7 @@ EM_JS(void, web_halt, (), { Asyncify.handleSleep(function() {}); });
 namespace {
 
 bool displayOpen = false;
-uint32_t pixels[vga::kScreenBytes];
-uint8_t rgba[vga::kScreenBytes * 4];
+uint32_t canvasPixels[vga::kScreenBytes];  // red, green, blue, 255 in memory
 
 // The program runs until `sliceEnd`, then presents and yields to the next
 // animation frame. The clock is read only every `pollsPerRead` polls, a
@@ -64,17 +63,11 @@ bool openWeb(const char*, int* frame_us) {
   return true;
 }
 
-// 0x00RRGGBB pixels into the canvas's byte order.
-void presentWeb(const uint32_t* in) {
-  uint8_t* out = rgba;
-  for (int i = 0; i < vga::kScreenBytes; ++i, out += 4) {
-    out[0] = uint8_t(in[i] >> 16);
-    out[1] = uint8_t(in[i] >> 8);
-    out[2] = uint8_t(in[i]);
-    out[3] = 0xFF;
-  }
+// The page's frames are converted straight into the canvas's byte order
+// (PixelOrder::Rgba), so that presenting is one pass over the pixels.
+void presentWeb(const uint32_t* canvas) {
   // Rotation steps so far: every key poll but the one now running was followed by one.
-  web_present(rgba, double(keyboard_detail::pollCount));
+  web_present(reinterpret_cast<const uint8_t*>(canvas), double(keyboard_detail::pollCount));
 }
 
 void pollWeb(int timeout_ms) { webWaitForKey(timeout_ms); }
@@ -112,8 +105,8 @@ void webPollHook() {
   lastRead = now;
   if (now < sliceEnd || !displayOpen) return;
 
-  convertScreen(pixels);
-  presentWeb(pixels);
+  convertScreen(canvasPixels, PixelOrder::Rgba);
+  presentWeb(canvasPixels);
   web_wait_frame();
   now = emscripten_get_now();
   double interval = now - lastFrame;
