@@ -73,6 +73,27 @@ uint16_t altKey(uint8_t ch) {
   return 0;
 }
 
+uint16_t enterKey(unsigned m) { return (m & kAlt) ? 0x1C00 : (m & kCtrl) ? 0x1C0A : kEnter; }
+uint16_t backspaceKey(unsigned m) { return (m & kCtrl) ? 0x0E7F : kBackspace; }
+uint16_t tabKey(unsigned m) { return (m & kShift) ? 0x0F00 : kTab; }
+
+bool ctrlCharKey(char32_t c, uint16_t& code) {
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if (c >= 'a' && c <= 'z') {
+    code = uint16_t(scanCodeForChar(uint8_t(c)) << 8 | (c & 0x1F));
+    return true;
+  }
+  switch (c) {
+    case '[': code = 0x1A1B; return true;
+    case ']': code = 0x1B1D; return true;
+    case '\\': code = 0x2B1C; return true;
+    case '6': case '^': code = 0x071E; return true;
+    case '-': case '_': code = 0x0C1F; return true;
+    case '2': case '@': case ' ': code = 0x0300; return true;  // Ctrl-@, an extended key
+    default: return false;
+  }
+}
+
 uint16_t namedKey(Named key, unsigned modifiers) {
   const uint8_t* codes = kNamed[int(key)];
   int column = (modifiers & kAlt) ? 3 : (modifiers & kCtrl) ? 2 : (modifiers & kShift) ? 1 : 0;

@@ -29,6 +29,15 @@ uint16_t charKey(uint8_t ch);
 // Alt with a letter or digit: 00h and the scan code; 0 when `ch` has none.
 uint16_t altKey(uint8_t ch);
 
+// Enter, Backspace and Tab with modifiers held.
+uint16_t enterKey(unsigned modifiers);
+uint16_t backspaceKey(unsigned modifiers);
+uint16_t tabKey(unsigned modifiers);
+
+// Ctrl with character key `c` (a letter either case, [ ] \\ 6 ^ - _ 2 @ or
+// space); false for the combinations that put nothing in the PC's buffer.
+bool ctrlCharKey(char32_t c, uint16_t& code);
+
 // An extended key with modifiers held (only one of Alt, Ctrl, Shift counts,
 // in that order).
 uint16_t namedKey(Named key, unsigned modifiers);

@@ -45,11 +45,10 @@ SdlKeyResult code(uint16_t c) { return {SdlKeyResult::Code, c}; }
 SdlKeyResult biosKeyFromSdl(SDL_Keycode sym, uint16_t mod) {
   unsigned m = modifierBits(mod);
   switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER:
-      return code((m & keys::kAlt) ? 0x1C00 : (m & keys::kCtrl) ? 0x1C0A : keys::kEnter);
+    case SDLK_RETURN: case SDLK_KP_ENTER: return code(keys::enterKey(m));
     case SDLK_ESCAPE: return code(keys::kEscape);
-    case SDLK_BACKSPACE: return code((m & keys::kCtrl) ? 0x0E7F : keys::kBackspace);
-    case SDLK_TAB: return code((m & keys::kShift) ? 0x0F00 : keys::kTab);
+    case SDLK_BACKSPACE: return code(keys::backspaceKey(m));
+    case SDLK_TAB: return code(keys::tabKey(m));
     case SDLK_PAUSE: case SDLK_CANCEL:
       return (m & keys::kCtrl) ? code(keys::kCtrlBreak) : SdlKeyResult{};
     default: break;
@@ -66,16 +65,8 @@ SdlKeyResult biosKeyFromSdl(SDL_Keycode sym, uint16_t mod) {
       return alt ? code(alt) : SdlKeyResult{};
     }
     if (m & keys::kCtrl) {
-      if (ch >= 'a' && ch <= 'z') return code(uint16_t(keys::scanCodeForChar(ch) << 8 | (ch & 0x1F)));
-      switch (ch) {
-        case '[': return code(0x1A1B);
-        case ']': return code(0x1B1D);
-        case '\\': return code(0x2B1C);
-        case '6': return code(0x071E);
-        case '-': return code(0x0C1F);
-        case '2': case '@': case ' ': return code(0x0300);
-        default: return {};  // the PC's keyboard buffer gets nothing for these
-      }
+      uint16_t c;
+      return keys::ctrlCharKey(ch, c) ? code(c) : SdlKeyResult{};  // else the buffer gets nothing
     }
     return {SdlKeyResult::Text, 0};
   }

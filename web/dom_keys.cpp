@@ -41,35 +41,13 @@ bool singleCharacter(std::string_view key, char32_t& c) {
   return true;
 }
 
-// Ctrl with a character key, as the PC's keyboard reports it; false for the
-// combinations that put nothing in its buffer.
-bool ctrlCharacter(char32_t c, uint16_t& code) {
-  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-  if (c >= 'a' && c <= 'z') {
-    code = uint16_t(keys::scanCodeForChar(uint8_t(c)) << 8 | (c & 0x1F));
-    return true;
-  }
-  switch (c) {
-    case '[': code = 0x1A1B; return true;
-    case ']': code = 0x1B1D; return true;
-    case '\\': code = 0x2B1C; return true;
-    case '6': case '^': code = 0x071E; return true;
-    case '-': case '_': code = 0x0C1F; return true;
-    case '2': case '@': case ' ': code = 0x0300; return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 bool biosKeyFromDom(std::string_view key, unsigned m, uint16_t& code) {
-  if (key == "Enter") {
-    code = (m & keys::kAlt) ? 0x1C00 : (m & keys::kCtrl) ? 0x1C0A : keys::kEnter;
-    return true;
-  }
+  if (key == "Enter") return code = keys::enterKey(m), true;
   if (key == "Escape") return code = keys::kEscape, true;
-  if (key == "Backspace") return code = (m & keys::kCtrl) ? 0x0E7F : keys::kBackspace, true;
-  if (key == "Tab") return code = (m & keys::kShift) ? 0x0F00 : keys::kTab, true;
+  if (key == "Backspace") return code = keys::backspaceKey(m), true;
+  if (key == "Tab") return code = keys::tabKey(m), true;
   // Ctrl-Break: browsers name it Pause, or Cancel when Ctrl is held.
   if (key == "Pause" || key == "Cancel") {
     if (!(m & keys::kCtrl)) return false;
@@ -89,7 +67,7 @@ bool biosKeyFromDom(std::string_view key, unsigned m, uint16_t& code) {
     code = keys::altKey(uint8_t(c));
     return code != 0;
   }
-  if (m & keys::kCtrl) return ctrlCharacter(c, code);
+  if (m & keys::kCtrl) return keys::ctrlCharKey(c, code);
   code = keys::charKey(cp437FromUnicode(c));
   return true;
 }
