@@ -34,7 +34,7 @@ uint16_t enterKey(unsigned modifiers);
 uint16_t backspaceKey(unsigned modifiers);
 uint16_t tabKey(unsigned modifiers);
 
-// Ctrl with character key `c` (a letter either case, [ ] \\ 6 ^ - _ 2 @ or
+// Ctrl with character key `c` (a letter either case, [ ] \ 6 ^ - _ 2 @ or
 // space); false for the combinations that put nothing in the PC's buffer.
 bool ctrlCharKey(char32_t c, uint16_t& code);
 
