@@ -3,20 +3,15 @@
 
 #include <vector>
 
-#include "palette/palette.h"
-#include "platform/display.h"
-#include "platform/frame.h"
-#include "rings/rings.h"
+#include "programs/palette.h"
+#include "runtime/graphics.h"
+#include "machine/scanout.h"
+#include "programs/rings.h"
 
 namespace {
 
-void enterGraphics() {
-  vga::reset();
-  vga::enterMode13();
-}
-
 void BM_rotatePalette(benchmark::State& state) {
-  enterGraphics();
+  enterGraphicsHeadless();
   buildColourTable();
   uploadPalette();
   for (auto _ : state) {
@@ -27,7 +22,7 @@ void BM_rotatePalette(benchmark::State& state) {
 BENCHMARK(BM_rotatePalette);
 
 void BM_drawRings(benchmark::State& state) {
-  enterGraphics();
+  enterGraphicsHeadless();
   for (auto _ : state) {
     drawRings();
     benchmark::ClobberMemory();
@@ -36,7 +31,7 @@ void BM_drawRings(benchmark::State& state) {
 BENCHMARK(BM_drawRings)->Unit(benchmark::kMicrosecond);
 
 void BM_convertScreen(benchmark::State& state) {
-  enterGraphics();
+  enterGraphicsHeadless();
   buildColourTable();
   uploadPalette();
   drawRings();

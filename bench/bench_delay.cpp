@@ -2,7 +2,7 @@
 // cost grows in proportion to the speed value.
 #include <benchmark/benchmark.h>
 
-#include "sequence/speed.h"
+#include "programs/speed.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "record/record_loop.h"
+#include "tools/record/record_loop.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "palette/palette.h"
-#include "platform/frame.h"
-#include "platform/terminal_render.h"
-#include "rings/rings.h"
+#include "programs/palette.h"
+#include "runtime/graphics.h"
+#include "machine/scanout.h"
+#include "frontends/terminal/render.h"
+#include "programs/rings.h"
 
 namespace {
 
 // A few consecutive frames of the running animation, so that the colours
 // differ from one encoded frame to the next as they do on screen.
 std::vector<std::vector<uint32_t>> animationFrames(int count) {
-  vga::reset();
-  vga::enterMode13();
+  enterGraphicsHeadless();
   buildColourTable();
   uploadPalette();
   drawRings();

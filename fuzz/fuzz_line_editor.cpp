@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/line_editor.h"
-#include "platform/line_view.h"
-#include "platform/number.h"
+#include "machine/keycodes.h"
+#include "runtime/line_editor.h"
+#include "runtime/line_view.h"
+#include "runtime/number.h"
 
 using namespace console;
 
@@ -24,8 +25,8 @@ void check(bool ok, const char* what) {
 // Bytes F0h..FEh stand for the editing keys; FFh takes the next two bytes as
 // a raw key code; any other byte is that character.
 constexpr uint16_t kSpecial[] = {
-    kKeyLeft, kKeyRight,   kKeyHome,      kKeyEnd,       kKeyIns,   kKeyDel,
-    kKeyCtrlLeft, kKeyCtrlRight, kKeyCtrlEnd, kKeyF1, kKeyCtrlBreak, 0x4800 /* Up */,
+    keys::kLeft, keys::kRight,   keys::kHome,      keys::kEnd,       keys::kInsert,   keys::kDelete,
+    keys::kCtrlLeft, keys::kCtrlRight, keys::kCtrlEnd, keys::kF1, keys::kCtrlBreak, 0x4800 /* Up */,
     0x4BE0 /* enhanced Left */, 0x00E0, 0x5400 /* Shift-F1 */,
 };
 static_assert(sizeof(kSpecial) / sizeof(kSpecial[0]) == 15);
@@ -66,7 +67,7 @@ struct Cells {
 Cells wide{80, {}}, narrow{13, {}};
 Cells* current;
 
-constexpr TextScreen kCellScreen{
+constexpr host::TextScreen kCellScreen{
     true,
     [] { return current->width; },
     [] { return int(current->at % current->width); },
@@ -75,7 +76,7 @@ constexpr TextScreen kCellScreen{
     [](int n) { current->move(n); },
     [](int n) { current->erase(n); },
     [] {},
-    [](CursorShape) {},
+    [](host::CursorShape) {},
     [] {},
 };
 
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (b >= 0xF0) {
       key = kSpecial[b - 0xF0];
     } else {
-      key = charKey(b);
+      key = keys::charKey(b);
     }
 
     const std::string before = ed.line;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/number.h"
+#include "runtime/number.h"
 
 using console::ParseResult;
 using console::ParseStatus;

@@ -1,7 +1,7 @@
 #include "web/dom_keys.h"
 
-#include "platform/codepage.h"
-#include "platform/keycodes.h"
+#include "machine/codepage.h"
+#include "machine/keycodes.h"
 
 using keys::Named;
 
@@ -25,20 +25,16 @@ constexpr NamedDomKey kNamedKeys[] = {
 
 // The one Unicode character that `key` holds, or false when it names a key.
 bool singleCharacter(std::string_view key, char32_t& c) {
-  if (key.empty()) return false;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(key.data());
-  size_t length = 1;
-  if (p[0] >= 0xF0) length = 4, c = p[0] & 0x07;
-  else if (p[0] >= 0xE0) length = 3, c = p[0] & 0x0F;
-  else if (p[0] >= 0xC0) length = 2, c = p[0] & 0x1F;
-  else if (p[0] < 0x80) c = p[0];
-  else return false;
-  if (key.size() != length) return false;
-  for (size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return false;
-    c = (c << 6) | (p[i] & 0x3F);
-  }
-  return true;
+  Utf8Decoder decoder;
+  int count = 0;
+  auto take = [&](char32_t decoded) {
+    c = decoded;
+    ++count;
+  };
+  for (unsigned char b : key)
+    if (!decoder.feed(b, take)) take(b);
+  decoder.finish(take);
+  return count == 1 && c != Utf8Decoder::kReplacement;
 }
 
 }  // namespace

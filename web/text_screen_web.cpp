@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/text_screen.h"
+#include "host/host.h"
+#include "machine/codepage.h"
 
 EM_JS(int, web_text_column, (), { return Module.whirl.text.col; });
 EM_JS(void, web_text_write, (const char* utf8, int n), { Module.whirl.text.writeText(UTF8ToString(utf8, n)); });
@@ -16,6 +16,9 @@ EM_JS(void, web_text_beep, (), { Module.whirl.text.beep(); });
 EM_JS(void, web_text_cursor, (int block), { Module.whirl.text.setCursor(block ? "block" : "underline"); });
 
 namespace {
+
+using host::CursorShape;
+using host::TextScreen;
 
 int columns() { return 80; }
 int column() { return web_text_column(); }
@@ -40,4 +43,8 @@ constexpr TextScreen kPage{true, columns, column, write, lineEnd, move, erase, b
 
 }  // namespace
 
+namespace host {
+
 const TextScreen& textScreen() { return kPage; }
+
+}  // namespace host

@@ -1,0 +1,22 @@
+// The seam between the desktop's display (frontends/display.cpp) and what
+// shows the emulated screen. A front-end is opened, shown frames and asked
+// for input on one thread of its own (the display thread), and closed there.
+#pragma once
+
+#include <cstdint>
+
+struct Frontend {
+  const char* name;
+  // Opens the display; false when it cannot be had (no display server, say).
+  // Sets the time between two presented frames.
+  bool (*open)(const char* title, int* frame_us);
+  // Shows one 320 x 200 frame of 0x00RRGGBB pixels.
+  void (*present)(const uint32_t* pixels);
+  // Handles input for up to `timeout_ms`, pushing keys into the key buffer.
+  void (*pollInput)(int timeout_ms);
+  void (*close)();
+};
+
+extern const Frontend kWindowFrontend;
+extern const Frontend kTerminalFrontend;
+extern const Frontend kHeadlessFrontend;

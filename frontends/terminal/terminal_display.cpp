@@ -1,0 +1,161 @@
+// The emulated screen in the terminal the program was started from: the
+// alternate screen with the cursor hidden, at most 30 frames a second, the
+// picture re-fitted when the terminal is resized. Keys come from the
+// terminal reader (terminal_input.cpp), not from here.
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "frontends/frontend.h"
+#include "frontends/terminal/render.h"
+#include "host/host.h"
+#include "host/posix/io.h"
+#include "host/posix/process.h"
+#include "host/posix/terminal.h"
+
+namespace {
+
+constexpr char kShowScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// Each sequence begins with ESC, which also ends any sequence cut short.
+constexpr char kLeaveScreen[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr int kFrame_us = 1000000 / 30 + 1;
+constexpr size_t kChunkBytes = 8192;
+
+// Everything the terminal display keeps; the flags are shared with the
+// restore hook, which may run in a signal handler on another thread.
+struct TerminalDisplay {
+  std::atomic<bool> screenShown{false};  // the alternate screen is up
+  std::atomic<bool> leaving{false};      // an exit is putting the screen back: write nothing more
+  std::atomic<bool> writing{false};      // the display thread is inside write()
+  std::atomic<bool> resized{false};      // SIGWINCH came: re-fit before the next frame
+  struct sigaction previousWinch;        // put back on close
+  bool hookAdded = false;                // the restore hook is in place
+  term::Picture picture;                 // the fit and the cells between frames
+  std::string frameBytes;                // one frame's bytes, kept for its capacity
+  // The terminal, opened afresh without blocking, so that a terminal which
+  // has stopped reading can stall neither a frame nor an exit; standard
+  // output's own descriptor, shared with the shell, is left as it is.
+  int outFd = STDOUT_FILENO;
+};
+TerminalDisplay td;
+
+extern "C" void onTerminalResized(int) { td.resized.store(true); }
+
+void openOwnDescriptor() {
+  if (td.outFd != STDOUT_FILENO) return;
+  int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (const char* name = ttyname(STDOUT_FILENO)) fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  }
+  if (fd >= 0) td.outFd = fd;
+}
+
+// A frame waits this long at most for a terminal that has stopped reading,
+// and the exit this long for the bytes that put the screen back.
+constexpr int kFrameStall_ms = 250;
+constexpr int kLeaveStall_ms = 200;
+
+// Async-signal-safe; false when the terminal is gone or stalled.
+bool writeToTerminal(const char* data, size_t length, int stall_ms) {
+  return writeWithin(td.outFd, data, length, stall_ms);
+}
+
+// Writes a frame in pieces that end just before an escape sequence, so that
+// an exit between two pieces never leaves half a sequence or character.
+void writeFrame(const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.size();
+    if (end - at > kChunkBytes) {
+      size_t cut = bytes.rfind('\x1b', at + kChunkBytes);
+      end = cut != std::string::npos && cut > at ? cut : at + kChunkBytes;
+    }
+    td.writing.store(true);
+    if (td.leaving.load()) {
+      td.writing.store(false);
+      return;
+    }
+    bool ok = writeToTerminal(bytes.data() + at, end - at, kFrameStall_ms);
+    td.writing.store(false);
+    if (!ok) return;
+    at = end;
+  }
+}
+
+// Restore hook, also run from signal handlers: waits (briefly) for a piece
+// being written to finish, then leaves the alternate screen.
+void restoreScreen() {
+  td.leaving.store(true);
+  for (int i = 0; i < 200 && td.writing.load(); ++i) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  if (td.screenShown.exchange(false)) writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
+}
+
+bool openTerminal(const char*, int* frame_us) {
+  if (!isatty(STDOUT_FILENO)) return false;
+  // Exit signals go to the other threads, so the restore hook never waits
+  // on a write of this thread's own.
+  posix::blockExitSignalsOnThisThread();
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGWINCH);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  openOwnDescriptor();
+
+  td.picture.setDepth(term::colourDepthFor(std::getenv("TERM"), std::getenv("COLORTERM")));
+  int cols, rows;
+  terminalSize(cols, rows);
+  td.picture.resize(cols, rows);
+  td.resized.store(false);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onTerminalResized;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, &td.previousWinch);
+
+  td.leaving.store(false);
+  if (!td.hookAdded) {
+    host::addRestoreHook(restoreScreen, true);
+    td.hookAdded = true;
+  }
+  td.screenShown.store(true);
+  writeToTerminal(kShowScreen, sizeof kShowScreen - 1, kFrameStall_ms);
+  *frame_us = kFrame_us;
+  return true;
+}
+
+void presentTerminal(const uint32_t* pixels) {
+  if (td.leaving.load()) return;
+  if (td.resized.exchange(false)) {
+    int cols, rows;
+    terminalSize(cols, rows);
+    td.picture.resize(cols, rows);
+  }
+  td.picture.encode(pixels, td.frameBytes);
+  writeFrame(td.frameBytes);
+}
+
+void pollTerminal(int timeout_ms) { std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms)); }
+
+void closeTerminal() {
+  if (td.screenShown.exchange(false)) writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
+  sigaction(SIGWINCH, &td.previousWinch, nullptr);
+}
+
+}  // namespace
+
+const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, closeTerminal};

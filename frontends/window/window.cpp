@@ -1,0 +1,175 @@
+// The emulated screen in a desktop window: the 320 x 200 picture at the 4:3
+// shape of a VGA monitor, letterboxed in black, crisp at any size.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "frontends/frontend.h"
+#include "frontends/window/sdl_keys.h"
+#include "machine/key_buffer.h"
+#include "machine/keycodes.h"
+#include "machine/vga.h"
+
+namespace {
+
+// Everything the window keeps between frames.
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* screenTexture = nullptr;  // 320 x 200, one texel a pixel
+  SDL_Texture* scaledTexture = nullptr;  // integer upscale, for even pixels at other sizes
+  int scaledWidth = 0, scaledHeight = 0; // the upscale's size
+};
+Window win;
+
+// The largest whole multiple of 320 x 240 that fits the desktop with room to spare.
+int firstScale() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
+  int scale = std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240);
+  return std::max(scale, 1);
+}
+
+bool haveEnv(const char* name) {
+  const char* v = SDL_getenv(name);
+  return v && *v;
+}
+
+bool openWindow(const char* title, int* frame_us) {
+  // Without a display server there is no window to be had; SDL's stand-ins
+  // (an off-screen or dummy driver) would show nothing.
+  if (!haveEnv("DISPLAY") && !haveEnv("WAYLAND_DISPLAY") && !haveEnv("SDL_VIDEODRIVER")) return false;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals are the program's own
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  int scale = firstScale();
+  win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!win.window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  if (win.renderer)
+    win.screenTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                      vga::kWidth, vga::kHeight);
+  if (!win.screenTexture) {
+    if (win.renderer) SDL_DestroyRenderer(win.renderer);
+    SDL_DestroyWindow(win.window);
+    win.renderer = nullptr;
+    win.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_SetTextureScaleMode(win.screenTexture, SDL_ScaleModeNearest);
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+
+  SDL_DisplayMode mode;
+  int hz = 60;
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(win.window), &mode) == 0 && mode.refresh_rate > 0)
+    hz = mode.refresh_rate;
+  *frame_us = 1000000 / hz;
+  return true;
+}
+
+// The 4:3 rectangle, centred, as large as the drawable allows.
+SDL_Rect pictureRect(int w, int h) {
+  SDL_Rect r;
+  if (int64_t(w) * 3 > int64_t(h) * 4) {
+    r.h = h;
+    r.w = int(std::lround(h * 4.0 / 3.0));
+  } else {
+    r.w = w;
+    r.h = int(std::lround(w * 3.0 / 4.0));
+  }
+  r.x = (w - r.w) / 2;
+  r.y = (h - r.h) / 2;
+  return r;
+}
+
+void presentWindow(const uint32_t* pixels) {
+  SDL_UpdateTexture(win.screenTexture, nullptr, pixels, vga::kWidth * 4);
+  int w, h;
+  SDL_GetRendererOutputSize(win.renderer, &w, &h);
+  SDL_Rect dest = pictureRect(w, h);
+  SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(win.renderer);
+  bool whole = dest.w % vga::kWidth == 0 && dest.h % vga::kHeight == 0;
+  if (!whole) {
+    // Nearest to the next whole multiple, then smoothly down: every source
+    // pixel comes out the same size, with soft edges of at most one pixel.
+    int sw = vga::kWidth * ((dest.w + vga::kWidth - 1) / vga::kWidth);
+    int sh = vga::kHeight * ((dest.h + vga::kHeight - 1) / vga::kHeight);
+    if (!win.scaledTexture || sw != win.scaledWidth || sh != win.scaledHeight) {
+      if (win.scaledTexture) SDL_DestroyTexture(win.scaledTexture);
+      win.scaledTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh);
+      if (win.scaledTexture) SDL_SetTextureScaleMode(win.scaledTexture, SDL_ScaleModeLinear);
+      win.scaledWidth = sw;
+      win.scaledHeight = sh;
+    }
+    if (win.scaledTexture && SDL_SetRenderTarget(win.renderer, win.scaledTexture) == 0) {
+      SDL_RenderCopy(win.renderer, win.screenTexture, nullptr, nullptr);
+      SDL_SetRenderTarget(win.renderer, nullptr);
+      SDL_RenderCopy(win.renderer, win.scaledTexture, nullptr, &dest);
+    } else {
+      SDL_RenderCopy(win.renderer, win.screenTexture, nullptr, &dest);
+    }
+  } else {
+    SDL_RenderCopy(win.renderer, win.screenTexture, nullptr, &dest);
+  }
+  SDL_RenderPresent(win.renderer);
+}
+
+void handleEvent(const SDL_Event& e, std::vector<uint16_t>& codes) {
+  switch (e.type) {
+    case SDL_QUIT:
+      codes.push_back(keys::kEscape);  // closing the window counts as a key
+      break;
+    case SDL_KEYDOWN: {
+      SdlKeyResult r = biosKeyFromSdl(e.key.keysym.sym, e.key.keysym.mod);
+      if (r.kind == SdlKeyResult::Code) codes.push_back(r.code);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      biosKeysFromText(e.text.text, codes);
+      break;
+    default:
+      break;
+  }
+}
+
+void pollWindow(int timeout_ms) {
+  std::vector<uint16_t> codes;
+  SDL_Event e;
+  bool got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) : SDL_PollEvent(&e);
+  while (got) {
+    handleEvent(e, codes);
+    got = SDL_PollEvent(&e);
+  }
+  for (uint16_t c : codes) keybuf::push(c);
+}
+
+void closeWindow() {
+  if (win.scaledTexture) SDL_DestroyTexture(win.scaledTexture);
+  if (win.screenTexture) SDL_DestroyTexture(win.screenTexture);
+  if (win.renderer) SDL_DestroyRenderer(win.renderer);
+  if (win.window) SDL_DestroyWindow(win.window);
+  win.scaledTexture = win.screenTexture = nullptr;
+  win.renderer = nullptr;
+  win.window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+}  // namespace
+
+const Frontend kWindowFrontend{"window", openWindow, presentWindow, pollWindow, closeWindow};

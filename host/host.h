@@ -1,0 +1,112 @@
+// The one seam each build implements: what the runtime needs of the system it
+// runs on. The desktop implements it in host/posix/ and frontends/, the
+// browser page in web/. Nothing above the runtime calls it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// ---- Start and end
+
+// Installs the exit handling and says whether standard input and standard
+// output are something other than the console.
+void start(bool& inputRedirected, bool& outputRedirected);
+
+// Starts delivering the console's keys into the key buffer.
+void startInput(bool inputRedirected);
+
+// Restore-on-exit hooks run once each, newest first, on every exit path.
+// Hooks marked signal-safe also run from fatal signal handlers and must only
+// use async-signal-safe calls.
+using RestoreHook = void (*)();
+void addRestoreHook(RestoreHook hook, bool signalSafe);
+// Runs every hook not yet run, newest first.
+void runRestoreHooks();
+
+// Last work before the start state is put back (the screenshot); returns the
+// exit code, changed when that work failed, and sets `message` to say why.
+int beforeRestore(int code, std::string& message);
+
+// Ends the process; the start state has been put back.
+[[noreturn]] void exit(int code);
+
+// ---- Standard output and standard error, written at once
+
+void writeOutput(const char* text, size_t length);
+void writeError(const char* text, size_t length);
+
+// ---- Input
+
+// Redirected standard input, a byte at a time, with one byte of push-back;
+// -1 at the end of the input.
+int readInputByte();
+void unreadInputByte(int byte);
+
+// Waits for a byte of redirected input or a key in the key buffer, whichever
+// comes first: the byte, -1 at the end of the input, -2 when a key waits.
+int waitInputByteOrKey();
+
+// Waits until a key is in the key buffer or `timeout_ms` has passed (for
+// ever when negative).
+void waitForKey(int timeout_ms);
+
+// Called by every key poll. The page presents its frame and yields here,
+// about once a frame; the desktop's display has a thread of its own.
+void keyPolled();
+
+// ---- The display of the graphics mode
+
+// Opens it, titled `title`, and starts showing screen memory through the
+// DAC; false when no display can be had.
+bool openDisplay(const char* title);
+// Stops showing it; safe to call when none is open.
+void closeDisplay();
+
+// ---- The text screen
+
+// Characters are code page 437 bytes, one cell each; the screen shows them as
+// it can. The cursor moves as on the PC's text screen: a character written in
+// the last column leaves the cursor in column 0 of the next row (scrolling
+// when that row is off the bottom), never in a "pending wrap" state.
+enum class CursorShape {
+  Normal,     // the screen's own default, restored after editing
+  Underline,  // overwrite mode
+  Block,      // insert mode
+};
+
+struct TextScreen {
+  // False for a plain text stream (redirected output): the cursor can neither
+  // be moved back nor shapes and erases shown, so the console writes each
+  // line once, in full, instead of editing it in place.
+  bool editable;
+
+  // Characters per row: the terminal's width, 80 when it cannot be known.
+  int (*columns)();
+  // The cursor's column, 0 = the leftmost.
+  int (*column)();
+  // Writes `n` characters at the cursor, wrapping onto the next row at the
+  // right edge; the cursor ends after the last one.
+  void (*write)(const char* cp437, size_t n);
+  // The cursor to column 0 of the next row, scrolling at the bottom.
+  void (*lineEnd)();
+  // Moves the cursor `cells` cells forward (> 0) or back (< 0) in reading
+  // order, across row boundaries, over rows written since the last lineEnd.
+  void (*move)(int cells);
+  // Blanks `cells` cells from the cursor on (they may run onto later rows);
+  // the cursor stays where it is.
+  void (*erase)(int cells);
+  // Sounds the bell (BEL).
+  void (*beep)();
+  void (*setCursorShape)(CursorShape shape);
+  // Makes everything written so far visible.
+  void (*flush)();
+};
+
+// The console's screen. On the desktop: the terminal on standard output, or
+// a plain text stream when standard output is redirected.
+const TextScreen& textScreen();
+
+}  // namespace host

@@ -1,0 +1,57 @@
+#include "host/posix/capture.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/scanout.h"
+#include "machine/vga.h"
+
+bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t dac[256][3],
+                     std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "whirl: cannot write screenshot " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    std::remove(path.c_str());
+    error = "whirl: cannot write screenshot " + path + ": PNG encoding failed";
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, vga::kWidth, vga::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i) {
+    palette[i].red = widenComponent(dac[i][0] & 0x3F);
+    palette[i].green = widenComponent(dac[i][1] & 0x3F);
+    palette[i].blue = widenComponent(dac[i][2] & 0x3F);
+  }
+  png_set_PLTE(png, info, palette, 256);
+  // A VGA pixel on a 4:3 screen is 5 wide to 6 tall.
+  png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
+  png_write_info(png, info);
+  for (int y = 0; y < vga::kHeight; ++y) png_write_row(png, pixels + y * vga::kWidth);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) {
+    error = "whirl: cannot write screenshot " + path + ": " + std::strerror(errno);
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool writeScreenshotIfAsked(std::string& error) {
+  const char* path = std::getenv("WHIRL_SCREENSHOT");
+  if (!path || !*path || vga::videoMode != vga::kGraphicsMode) return true;
+  return writeIndexedPng(path, vga::screenMemory, vga::dacRgb, error);
+}

@@ -1,0 +1,78 @@
+// Input on the desktop: redirected standard input byte by byte, and waits
+// that wake for a key from the window or the terminal reader.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/host.h"
+#include "host/posix/input.h"
+#include "machine/key_buffer.h"
+
+namespace {
+
+struct Input {
+  int pushedBack = -1;  // the byte given back by unreadInputByte, or -1
+  int keyEvent = -1;    // eventfd made readable by every pushed key
+};
+Input input;
+
+void signalKeyPushed() {
+  uint64_t one = 1;
+  ssize_t ignored = write(input.keyEvent, &one, sizeof one);
+  (void)ignored;
+}
+
+}  // namespace
+
+namespace posix {
+
+void startKeyEvents() {
+  if (input.keyEvent >= 0) return;
+  input.keyEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (input.keyEvent >= 0) keybuf::setPushListener(signalKeyPushed);
+}
+
+}  // namespace posix
+
+namespace host {
+
+int readInputByte() {
+  if (input.pushedBack >= 0) {
+    int b = input.pushedBack;
+    input.pushedBack = -1;
+    return b;
+  }
+  unsigned char b;
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, &b, 1);
+    if (n == 1) return b;
+    if (n == 0) return -1;
+    if (errno != EINTR) return -1;
+  }
+}
+
+void unreadInputByte(int byte) { input.pushedBack = byte; }
+
+int waitInputByteOrKey() {
+  if (input.pushedBack >= 0) return readInputByte();
+  for (;;) {
+    if (keybuf::waiting()) return -2;
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {input.keyEvent, POLLIN, 0}};
+    int n = poll(fds, input.keyEvent >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno != EINTR) return readInputByte();
+    if (fds[1].revents & POLLIN) {
+      uint64_t drained;
+      ssize_t ignored = read(input.keyEvent, &drained, sizeof drained);
+      (void)ignored;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return readInputByte();
+  }
+}
+
+void waitForKey(int timeout_ms) { keybuf::waitFor(timeout_ms); }
+
+void keyPolled() {}
+
+}  // namespace host

@@ -1,0 +1,74 @@
+#include "machine/key_buffer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace keybuf {
+
+std::atomic<uint32_t> count{0};
+
+namespace {
+
+// Like the BIOS's buffer, a little larger.
+constexpr uint32_t kSize = 32;
+
+struct Buffer {
+  uint16_t codes[kSize];            // a ring of `count` keys from `head`
+  uint32_t head = 0;                // next to take
+  std::mutex mutex;                 // guards codes, head and changes of count
+  std::condition_variable arrived;  // a key was pushed
+  std::condition_variable freed;    // room was made
+  PushListener listener = nullptr;  // told of every push
+};
+Buffer buffer;
+
+void pushCode(uint16_t code, bool waitForRoom) {
+  {
+    std::unique_lock<std::mutex> lock(buffer.mutex);
+    if (waitForRoom) buffer.freed.wait(lock, [] { return count.load(std::memory_order_relaxed) < kSize; });
+    uint32_t n = count.load(std::memory_order_relaxed);
+    if (n == kSize) return;  // full: the key is lost, as on the PC
+    buffer.codes[(buffer.head + n) % kSize] = code;
+    count.store(n + 1, std::memory_order_release);
+  }
+  buffer.arrived.notify_all();
+  if (buffer.listener) buffer.listener();
+}
+
+}  // namespace
+
+void push(uint16_t code) { pushCode(code, false); }
+void pushWaiting(uint16_t code) { pushCode(code, true); }
+
+bool take(uint16_t& code) {
+  std::lock_guard<std::mutex> lock(buffer.mutex);
+  uint32_t n = count.load(std::memory_order_relaxed);
+  if (n == 0) return false;
+  code = buffer.codes[buffer.head];
+  buffer.head = (buffer.head + 1) % kSize;
+  count.store(n - 1, std::memory_order_release);
+  buffer.freed.notify_all();
+  return true;
+}
+
+bool waitFor(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(buffer.mutex);
+  auto some = [] { return count.load(std::memory_order_relaxed) != 0; };
+  if (timeout_ms < 0) {
+    buffer.arrived.wait(lock, some);
+    return true;
+  }
+  return buffer.arrived.wait_for(lock, std::chrono::milliseconds(timeout_ms), some);
+}
+
+void flush() {
+  std::lock_guard<std::mutex> lock(buffer.mutex);
+  buffer.head = 0;
+  count.store(0, std::memory_order_release);
+  buffer.freed.notify_all();
+}
+
+void setPushListener(PushListener listener) { buffer.listener = listener; }
+
+}  // namespace keybuf

@@ -1,0 +1,35 @@
+// The keyboard BIOS's type-ahead buffer: 16-bit key codes (scan code in the
+// high byte, character in the low byte), filled by whatever delivers keys
+// (a window, a terminal, a page) and emptied by the key services.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace keybuf {
+
+// Keys waiting; a plain load, so that the key poll's usual case costs one.
+extern std::atomic<uint32_t> count;
+
+// From any thread; dropped when the buffer is full, as on the PC.
+void push(uint16_t code);
+// As push, but waits for room: for a terminal, where a paste arrives at once
+// and the sender, not a typist, would outrun the buffer.
+void pushWaiting(uint16_t code);
+
+inline bool waiting() { return count.load(std::memory_order_acquire) != 0; }
+
+// Removes the oldest key; false when there is none.
+bool take(uint16_t& code);
+// Waits for a key (for ever when `timeout_ms` is negative) without taking
+// it; false when none came in time. Only where another thread pushes keys.
+bool waitFor(int timeout_ms);
+// Empties the buffer.
+void flush();
+
+// Called after every push (from the pushing thread), so that a wait
+// elsewhere, on a descriptor say, can wake for the key. Set once, at start.
+using PushListener = void (*)();
+void setPushListener(PushListener listener);
+
+}  // namespace keybuf

@@ -1,0 +1,120 @@
+#include "runtime/console.h"
+
+#include "host/host.h"
+#include "machine/keycodes.h"
+#include "runtime/keyboard.h"
+#include "runtime/line_editor.h"
+#include "runtime/line_view.h"
+#include "runtime/number.h"
+#include "runtime/program.h"
+
+namespace console {
+
+namespace {
+
+// Address shown when the input ends while a line is awaited.
+constexpr uint16_t kInputLineOffset = 0x0032;
+
+void write(const host::TextScreen& screen, std::string_view text) { screen.write(text.data(), text.size()); }
+
+// "*Break*" after the typed text, the pause, and a normal end.
+[[noreturn]] void breakProgram(const host::TextScreen& screen) {
+  write(screen, "*Break*");
+  // The pause starts with its own line end; without it the shell's prompt
+  // would follow on the same row.
+  if (stdinRedirected() || stdoutRedirected()) screen.lineEnd();
+  screen.flush();
+  flushKeys();
+  pauseAfterError();
+  finishProgram(0);
+}
+
+}  // namespace
+
+int nextKeyboardKey() { return readKey(); }
+
+int nextInputKey() {
+  int b = host::readInputByte();
+  if (b < 0) return -1;
+  if (b == '\r') {
+    // CR LF is one line end; any other byte is left for whoever reads next.
+    int after = host::readInputByte();
+    if (after >= 0 && after != '\n') host::unreadInputByte(after);
+    return keys::kEnter;
+  }
+  // Text files here end their lines with LF alone.
+  if (b == '\n') return keys::kEnter;
+  return keys::charKey(static_cast<uint8_t>(b));
+}
+
+void printLine(const host::TextScreen& screen, std::string_view text) {
+  int column = screen.column();
+  if (column != 0 && static_cast<int>(text.size()) > screen.columns() - column) screen.lineEnd();
+  write(screen, text);
+  screen.lineEnd();
+  screen.flush();
+}
+
+std::string editLine(const host::TextScreen& screen, NextKey next, bool live) {
+  LineEditor ed;
+  ed.reset();
+  size_t shown = 0;
+  if (live) screen.setCursorShape(host::CursorShape::Underline);
+  screen.flush();
+  for (;;) {
+    int key = next();
+    if (key < 0) {
+      if (live) screen.setCursorShape(host::CursorShape::Normal);
+      screen.flush();
+      reportRuntimeError(kErrorInputPastEnd, kInputLineOffset);
+    }
+    EditEffect effect = ed.feed(static_cast<uint16_t>(key));
+    if (live) {
+      showEdit(screen, ed, effect, shown);
+    } else if (effect.beep) {
+      screen.beep();
+    }
+    if (effect.action != EditAction::None) {
+      if (live) {
+        moveWithinLine(screen, ed.line.size(), shown);
+        screen.setCursorShape(host::CursorShape::Normal);
+      } else {
+        write(screen, ed.line);  // the line as it was finally typed
+      }
+      if (effect.action == EditAction::Break) breakProgram(screen);
+      screen.flush();
+      return ed.line;
+    }
+    screen.flush();
+  }
+}
+
+int32_t inputLong(const host::TextScreen& screen, NextKey next, bool live) {
+  for (;;) {
+    write(screen, "? ");
+    std::string line = editLine(screen, next, live);
+    screen.lineEnd();
+    ParseResult result = parseLong(line);
+    if (result.status == ParseStatus::Ok) {
+      screen.flush();
+      return result.value;
+    }
+    screen.lineEnd();
+    if (const char* message = parseMessage(result.status)) {
+      write(screen, message);
+      screen.lineEnd();
+    }
+    write(screen, "Redo from start");
+    screen.lineEnd();
+  }
+}
+
+}  // namespace console
+
+void printLine(std::string_view text) { console::printLine(host::textScreen(), text); }
+
+int32_t inputLong() {
+  const host::TextScreen& screen = host::textScreen();
+  if (stdinRedirected()) return console::inputLong(screen, console::nextInputKey, false);
+  return console::inputLong(screen, console::nextKeyboardKey, screen.editable);
+}

@@ -1,0 +1,54 @@
+#include "runtime/keyboard.h"
+
+#include "host/host.h"
+#include "machine/key_buffer.h"
+#include "machine/keycodes.h"
+#include "runtime/program.h"
+#include "runtime/stats.h"
+
+bool stringEquals(const KeyString& a, const KeyString& b) {
+  if (a.length != b.length) return false;
+  for (int i = 0; i < a.length; ++i)
+    if (a.bytes[i] != b.bytes[i]) return false;
+  return true;
+}
+
+KeyString keyStringFromCode(uint16_t code) {
+  KeyString s;
+  if (keys::isExtended(code)) {
+    s.length = 2;
+    s.bytes[0] = 0;
+    s.bytes[1] = uint8_t(code >> 8);
+  } else {
+    s.length = 1;
+    s.bytes[0] = uint8_t(code & 0xFF);
+  }
+  return s;
+}
+
+uint16_t readKey() {
+  uint16_t code;
+  while (!keybuf::take(code)) host::waitForKey(-1);
+  return code;
+}
+
+void flushKeys() { keybuf::flush(); }
+
+KeyString pollKey() {
+  host::keyPolled();
+  stats::countPass();
+  if (stdinRedirected()) {
+    int b = host::waitInputByteOrKey();
+    if (b == -1) endProgram();
+    if (b >= 0) {
+      KeyString s;
+      s.length = 1;
+      s.bytes[0] = uint8_t(b);
+      return s;
+    }
+    return keyStringFromCode(readKey());
+  }
+  // The usual case costs one load: keys arrive from other threads.
+  if (keybuf::count.load(std::memory_order_relaxed) == 0) return kEmptyString;
+  return keyStringFromCode(readKey());
+}

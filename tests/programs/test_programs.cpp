@@ -1,0 +1,173 @@
+// The built programs end to end, headless: exit codes, reports, captures.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "programs/palette.h"
+#include "machine/scanout.h"
+#include "support/program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Png {
+  int width = 0, height = 0, bitDepth = 0, colourType = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<png_color> palette;
+  png_uint_32 resX = 0, resY = 0;
+};
+
+bool readPng(const std::string& path, Png& png) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(p, f);
+  png_read_info(p, info);
+  png.width = int(png_get_image_width(p, info));
+  png.height = int(png_get_image_height(p, info));
+  png.bitDepth = png_get_bit_depth(p, info);
+  png.colourType = png_get_color_type(p, info);
+  png_colorp plte;
+  int count = 0;
+  if (png_get_PLTE(p, info, &plte, &count)) png.palette.assign(plte, plte + count);
+  int unit;
+  png_get_pHYs(p, info, &png.resX, &png.resY, &unit);
+  png.pixels.resize(size_t(png.width) * png.height);
+  for (int y = 0; y < png.height; ++y) png_read_row(p, png.pixels.data() + y * png.width, nullptr);
+  png_destroy_read_struct(&p, &info, nullptr);
+  std::fclose(f);
+  return true;
+}
+
+std::string tempPath(const char* name) {
+  return (fs::temp_directory_path() / (std::string("whirl-test-") + std::to_string(getpid()) + "-" + name)).string();
+}
+
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "WHIRL_DISPLAY",
+                                             "WHIRL_SCREENSHOT", "NO87"};
+
+TEST(Programs, KeyAtTheFirstPollEndsBeforeAnyRotationWithTheExactPicture) {
+  for (const char* program : {WHIRL1_PATH}) {
+    std::string shot = tempPath("start.png");
+    ProgramOptions o;
+    o.unsetEnv = kNoDisplay;
+    o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=" + shot};
+    o.input = "x";
+    ProgramRun run = runProgram(program, o);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");  // nothing but the picture, and no control sequence to a pipe
+    Png png;
+    ASSERT_TRUE(readPng(shot, png));
+    fs::remove(shot);
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 200);
+    EXPECT_EQ(png.bitDepth, 8);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png.resX * 5, png.resY * 6);  // pixels 5 wide to 6 tall
+
+    // The palette is the colour table, unrotated, with entry 0 black.
+    buildColourTable();
+    ASSERT_EQ(png.palette.size(), 256u);
+    for (int k = 0; k < 256; ++k) {
+      EXPECT_EQ(png.palette[k].red, widenComponent(uint8_t(ColourTable[k][0]))) << k;
+      EXPECT_EQ(png.palette[k].green, widenComponent(uint8_t(ColourTable[k][1]))) << k;
+      EXPECT_EQ(png.palette[k].blue, widenComponent(uint8_t(ColourTable[k][2]))) << k;
+    }
+    // The picture, byte for byte, against the one kept in the repository.
+    Png golden;
+    ASSERT_TRUE(readPng(GOLDEN_DIR "/whirl1_start.png", golden));
+    EXPECT_TRUE(png.pixels == golden.pixels);
+    std::vector<int> zeros;
+    std::set<int> colours(png.pixels.begin(), png.pixels.end());
+    for (int i = 0; i < 64000; ++i)
+      if (png.pixels[i] == 0) zeros.push_back(i);
+    EXPECT_EQ(zeros, (std::vector<int>{92 * 320 + 161, 92 * 320 + 162, 92 * 320 + 163}));
+    EXPECT_EQ(colours.size(), 112u);  // 111 ring colours and the background
+    EXPECT_EQ(*std::next(colours.begin()), 9);
+    EXPECT_EQ(*colours.rbegin(), 183);
+    EXPECT_EQ(png.pixels[0], 179);
+    EXPECT_EQ(png.pixels[319], 178);
+    EXPECT_EQ(png.pixels[199 * 320], 183);
+    EXPECT_EQ(png.pixels[199 * 320 + 319], 182);
+  }
+}
+
+TEST(Programs, NoDisplayIsAnIllegalFunctionCall) {
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  ProgramRun run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_TRUE(testing::internal::RE::PartialMatch(
+      run.err, testing::internal::RE("^\nIllegal function call in module WHIRL1   at address [0-9A-F]{4}:[0-9A-F]{4}\n$")))
+      << run.err;
+  o.setEnv = {"WHIRL_DISPLAY=bogus"};
+  run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_NE(run.err.find("WHIRL_DISPLAY=bogus"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Illegal function call in module WHIRL1  "), std::string::npos) << run.err;
+}
+
+TEST(Programs, No87IsEchoedAsTheFirstLine) {
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  o.setEnv = {"WHIRL_DISPLAY=headless", "NO87=abc"};
+  o.input = "q";
+  ProgramRun run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "abc\n");
+  o.setEnv = {"WHIRL_DISPLAY=headless", "NO87="};
+  run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(Programs, UnwritableScreenshotExitsWithOneAndSaysWhy) {
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  const std::string shot = "/nonexistent-dir/shot.png";
+  o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=" + shot};
+  o.input = "x";
+  ProgramRun run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(shot), std::string::npos) << run.err;
+}
+
+TEST(Programs, EndOfInputEndsNormallyAndSignalsEndWithTheirCode) {
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  o.setEnv = {"WHIRL_DISPLAY=headless"};
+  ProgramRun run = runProgram(WHIRL1_PATH, o);  // standard input empty
+  EXPECT_EQ(run.exitCode, 0);
+  // Ctrl-C's signal is ignored; SIGTERM ends the program with 128 + 15.
+  o.keepInputOpen = true;
+  o.signalAfter_ms = 300;
+  o.signal = SIGINT;
+  o.secondSignal = SIGTERM;
+  run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 143) << run.err;
+  o.signal = SIGHUP;
+  o.secondSignal = 0;
+  run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 129);
+}
+
+TEST(Programs, ClosedOutputPipeEndsTheProgramLikeASignal) {
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  o.setEnv = {"WHIRL_DISPLAY=headless"};
+  o.input = "5\n";
+  o.closeOutput = true;  // the prompt cannot be written
+  ProgramRun run = runProgram(WHIRL1B_PATH, o);
+  EXPECT_EQ(run.exitCode, 128 + SIGPIPE);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The DAC's port protocol and the display services.
+#include <gtest/gtest.h>
+
+#include "runtime/graphics.h"
+#include "machine/scanout.h"
+
+namespace {
+
+class DacTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vga::reset();
+    resetGraphicsState();
+  }
+};
+
+TEST_F(DacTest, DataPortTakesRedGreenBlueAndAdvancesAfterTheThird) {
+  vga::outPort(0x3C8, 10);
+  for (uint8_t v : {1, 2, 3, 4, 5, 6, 7}) vga::outPort(0x3C9, v);
+  EXPECT_EQ(vga::dacRgb[10][0], 1);
+  EXPECT_EQ(vga::dacRgb[10][2], 3);
+  EXPECT_EQ(vga::dacRgb[11][0], 4);
+  EXPECT_EQ(vga::dacRgb[11][2], 6);
+  EXPECT_EQ(vga::dacRgb[12][0], 7);
+  EXPECT_EQ(vga::inPort(0x3C8), 12);  // the write index, after two whole entries
+  // A new index restarts at red.
+  vga::outPort(0x3C8, 10);
+  vga::outPort(0x3C9, 9);
+  EXPECT_EQ(vga::dacRgb[10][0], 9);
+}
+
+TEST_F(DacTest, WritesKeepSixBitsAndReadsReturnThem) {
+  vga::outPort(0x3C8, 255);
+  for (uint8_t v : {0xFF, 0x40, 0x7F}) vga::outPort(0x3C9, v);
+  vga::outPort(0x3C7, 255);
+  EXPECT_EQ(vga::inPort(0x3C7), 3);  // the read state
+  EXPECT_EQ(vga::inPort(0x3C9), 63);
+  EXPECT_EQ(vga::inPort(0x3C9), 0);
+  EXPECT_EQ(vga::inPort(0x3C9), 63);
+  // The read index wraps from 255 to 0 like the write index.
+  EXPECT_EQ(vga::inPort(0x3C9), vga::dacRgb[0][0]);
+}
+
+TEST_F(DacTest, ReadAndWriteIndicesAreSeparate) {
+  writeDacEntry(5, 10, 20, 30);
+  writeDacEntry(6, 40, 50, 60);
+  vga::outPort(0x3C7, 5);
+  vga::outPort(0x3C8, 100);  // a write index set between reads doesn't move the read
+  int16_t r, g, b;
+  r = vga::inPort(0x3C9);
+  g = vga::inPort(0x3C9);
+  b = vga::inPort(0x3C9);
+  EXPECT_EQ((std::array<int16_t, 3>{r, g, b}), (std::array<int16_t, 3>{10, 20, 30}));
+  readDacEntry(6, r, g, b);
+  EXPECT_EQ((std::array<int16_t, 3>{r, g, b}), (std::array<int16_t, 3>{40, 50, 60}));
+}
+
+TEST_F(DacTest, EntryWritesSendTheLowByteOfEachValue) {
+  writeDacEntry(256 + 3, 256 + 5, -1, 0x143);
+  int16_t r, g, b;
+  readDacEntry(3, r, g, b);
+  EXPECT_EQ(r, 5);
+  EXPECT_EQ(g, 63);  // 0xFF masked to six bits
+  EXPECT_EQ(b, 3);
+}
+
+TEST_F(DacTest, ModeSetLoadsBlackEntryZeroAndClearIsolatesThePalette) {
+  vga::videoMode = vga::kGraphicsMode;  // as setGraphicsMode leaves it, without a display
+  vga::loadDefaultPalette();
+  EXPECT_EQ(vga::dacRgb[0][0] | vga::dacRgb[0][1] | vga::dacRgb[0][2], 0);
+  EXPECT_EQ(vga::dacRgb[15][0], 63);  // bright white among the standard colours
+  vga::screenMemory[500] = 9;
+  writeDacEntry(9, 1, 1, 1);
+  clearScreen(-1);
+  EXPECT_EQ(vga::screenMemory[500], 0);
+  EXPECT_EQ(vga::dacRgb[9][0], 1);
+  EXPECT_EQ(graphics.cursorX, 160);
+  EXPECT_EQ(graphics.cursorY, 100);
+}
+
+TEST_F(DacTest, PaletteChangeRecoloursEveryPixelOfThatIndexAtTheNextFrame) {
+  vga::videoMode = vga::kGraphicsMode;
+  std::fill(std::begin(vga::screenMemory), std::end(vga::screenMemory), 0);
+  vga::screenMemory[0] = vga::screenMemory[63999] = 42;
+  std::vector<uint32_t> frame(vga::kScreenBytes);
+  writeDacEntry(42, 63, 0, 32);
+  convertScreen(frame.data());
+  EXPECT_EQ(frame[0], 0xFF0082u);
+  EXPECT_EQ(frame[63999], 0xFF0082u);
+  writeDacEntry(42, 0, 63, 0);
+  convertScreen(frame.data());
+  EXPECT_EQ(frame[0], 0x00FF00u);
+  EXPECT_EQ(frame[63999], 0x00FF00u);
+  EXPECT_EQ(frame[1], 0u);
+}
+
+TEST(Widening, MatchesItsFormulaForAllSixtyFourValues) {
+  for (int v = 0; v < 64; ++v) {
+    EXPECT_EQ(widenComponent(uint8_t(v)), (v << 2) | (v >> 4)) << v;
+    EXPECT_NEAR(widenComponent(uint8_t(v)), v * 255.0 / 63.0, 1.0) << v;
+  }
+  EXPECT_EQ(widenComponent(63), 255);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Keys from the window and the terminal become the codes the keyboard BIOS gives.
+#include <gtest/gtest.h>
+
+#include "machine/key_buffer.h"
+#include "runtime/keyboard.h"
+#include "frontends/window/sdl_keys.h"
+#include "host/posix/terminal_keys.h"
+
+namespace {
+
+struct SdlCase {
+  SDL_Keycode sym;
+  uint16_t mod;
+  SdlKeyResult::Kind kind;
+  uint16_t code;
+};
+
+TEST(WindowKeys, MapOntoBiosCodes) {
+  const SdlCase cases[] = {
+      {SDLK_a, 0, SdlKeyResult::Text, 0},             // the character comes with the text event
+      {SDLK_a, KMOD_LSHIFT, SdlKeyResult::Text, 0},
+      {SDLK_c, KMOD_LCTRL, SdlKeyResult::Code, 0x2E03},  // Ctrl-C is a key
+      {SDLK_h, KMOD_RCTRL, SdlKeyResult::Code, 0x2308},
+      {SDLK_LEFTBRACKET, KMOD_LCTRL, SdlKeyResult::Code, 0x1A1B},
+      {SDLK_x, KMOD_LALT, SdlKeyResult::Code, 0x2D00},
+      {SDLK_F1, 0, SdlKeyResult::Code, 0x3B00},
+      {SDLK_F1, KMOD_LSHIFT, SdlKeyResult::Code, 0x5400},
+      {SDLK_F12, 0, SdlKeyResult::Code, 0x8600},
+      {SDLK_LEFT, 0, SdlKeyResult::Code, 0x4B00},
+      {SDLK_LEFT, KMOD_LCTRL, SdlKeyResult::Code, 0x7300},
+      {SDLK_END, KMOD_LCTRL, SdlKeyResult::Code, 0x7500},
+      {SDLK_INSERT, 0, SdlKeyResult::Code, 0x5200},
+      {SDLK_DELETE, 0, SdlKeyResult::Code, 0x5300},
+      {SDLK_RETURN, 0, SdlKeyResult::Code, 0x1C0D},
+      {SDLK_ESCAPE, 0, SdlKeyResult::Code, 0x011B},
+      {SDLK_BACKSPACE, 0, SdlKeyResult::Code, 0x0E08},
+      {SDLK_TAB, 0, SdlKeyResult::Code, 0x0F09},
+      {SDLK_PAUSE, KMOD_LCTRL, SdlKeyResult::Code, 0x0000},  // Ctrl-Break
+      {SDLK_KP_8, KMOD_NUM, SdlKeyResult::Text, 0},
+      {SDLK_KP_8, 0, SdlKeyResult::Code, 0x4800},
+      // Modifiers and lock keys alone give nothing, so they never end the program.
+      {SDLK_LSHIFT, KMOD_LSHIFT, SdlKeyResult::None, 0},
+      {SDLK_RCTRL, KMOD_RCTRL, SdlKeyResult::None, 0},
+      {SDLK_LALT, KMOD_LALT, SdlKeyResult::None, 0},
+      {SDLK_LGUI, 0, SdlKeyResult::None, 0},
+      {SDLK_CAPSLOCK, 0, SdlKeyResult::None, 0},
+      {SDLK_NUMLOCKCLEAR, 0, SdlKeyResult::None, 0},
+  };
+  for (const SdlCase& c : cases) {
+    SdlKeyResult r = biosKeyFromSdl(c.sym, c.mod);
+    EXPECT_EQ(r.kind, c.kind) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
+    if (c.kind == SdlKeyResult::Code) {
+      EXPECT_EQ(r.code, c.code) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
+    }
+  }
+}
+
+TEST(WindowKeys, TextBecomesCodePage437Characters) {
+  std::vector<uint16_t> out;
+  biosKeysFromText("A\xC3\xA9\xE2\x82\xAC", out);  // "A", e acute, euro sign
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], 0x1E41);
+  EXPECT_EQ(out[1] & 0xFF, 0x82);
+  EXPECT_EQ(out[2] & 0xFF, '?');
+}
+
+TEST(TerminalKeys, SequencesDecodeToBiosCodes) {
+  const std::pair<std::string, std::vector<uint16_t>> cases[] = {
+      {"a", {0x1E61}},
+      {"\x03", {0x2E03}},
+      {"\r", {0x1C0D}},
+      {"\x7f", {0x0E08}},
+      {"\x1b", {0x011B}},  // a lone Esc, once the timeout passes
+      {"\x1b[A", {0x4800}},
+      {"\x1b[D", {0x4B00}},
+      {"\x1bOD", {0x4B00}},
+      {"\x1b[1;5D", {0x7300}},
+      {"\x1b[1;5C", {0x7400}},
+      {"\x1b[1;5F", {0x7500}},
+      {"\x1b[H\x1b[F\x1b[1~\x1b[4~", {0x4700, 0x4F00, 0x4700, 0x4F00}},
+      {"\x1b[2~\x1b[3~", {0x5200, 0x5300}},
+      {"\x1bOP\x1b[15~\x1b[24~", {0x3B00, 0x3F00, 0x8600}},
+      {"\x1b[1;2P", {0x5400}},
+      {"\x1b[[A", {0x3B00}},
+      {"\x1bx", {0x2D00}},   // Alt-X
+      {"\x1b\x1b[A", {0x011B, 0x4800}},
+      {"\xc3\xa9", {0x0082}},
+      {"\x1b[200~", {}},  // unknown sequences are dropped
+  };
+  for (auto& [bytes, codes] : cases) {
+    std::vector<uint16_t> got = decodeTerminalKeys(bytes);
+    // Only the character byte matters for character keys; compare it alone there.
+    ASSERT_EQ(got.size(), codes.size()) << testing::PrintToString(bytes);
+    for (size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] & 0xFF) {
+        EXPECT_EQ(got[i] & 0xFF, codes[i] & 0xFF) << testing::PrintToString(bytes);
+      } else {
+        EXPECT_EQ(got[i], codes[i]) << testing::PrintToString(bytes);
+      }
+    }
+  }
+}
+
+TEST(KeyStrings, CharacterKeysGiveOneByteAndExtendedKeysTwo) {
+  const std::pair<uint16_t, std::vector<uint8_t>> cases[] = {
+      {0x1E41, {'A'}}, {0x2E03, {0x03}}, {0x3B00, {0x00, 0x3B}},
+      {0x48E0, {0x00, 0x48}}, {0x0000, {0x00, 0x00}},
+  };
+  for (auto& [code, bytes] : cases) {
+    KeyString s = keyStringFromCode(code);
+    ASSERT_EQ(s.length, bytes.size()) << code;
+    for (size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(s.bytes[i], bytes[i]) << code;
+    EXPECT_FALSE(stringEquals(s, kEmptyString));
+  }
+  EXPECT_TRUE(stringEquals(KeyString{}, kEmptyString));
+}
+
+TEST(KeyBuffer, PollReturnsEmptyWithoutWaitingThenTheKey) {
+  flushKeys();
+  // Standard input counts as redirected until start-up looks; poll the buffer directly.
+  EXPECT_FALSE(keybuf::waiting());
+  keybuf::push(0x3B00);
+  ASSERT_TRUE(keybuf::waiting());
+  EXPECT_EQ(readKey(), 0x3B00);
+  EXPECT_FALSE(keybuf::waiting());
+  EXPECT_FALSE(keybuf::waitFor(1));
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The browser's side of the seam: the page is the console and the display,
+// a canvas for the graphics mode, key presses from the page, frames
+// presented from the key poll. There is one thread; the page gets its turn
+// whenever the program waits. The program itself runs straight through;
+// under Asyncify the waits below suspend it and resume it later.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+#include "machine/key_buffer.h"
+#include "machine/scanout.h"
+#include "machine/vga.h"
+#include "web/dom_keys.h"
+
+// The page's side, in index.html: Module.whirl is the object it hands in.
+EM_JS(void, web_show_graphics, (), { Module.whirl.showGraphics(); });
+EM_JS(void, web_show_text, (), { Module.whirl.showText(); });
+EM_JS(void, web_present, (const uint8_t* rgba, double steps), {
+  Module.whirl.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), steps);
+});
+EM_JS(void, web_wait_frame, (), {
+  Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
+});
+EM_JS(void, web_wait_key, (int timeout_ms), {
+  Asyncify.handleSleep(function(wakeUp) {
+    var timer = 0;
+    var wake = function() {
+      if (Module.whirlKeyWaiter !== wake) return;
+      Module.whirlKeyWaiter = null;
+      clearTimeout(timer);
+      wakeUp();
+    };
+    Module.whirlKeyWaiter = wake;
+    if (timeout_ms >= 0) timer = setTimeout(wake, timeout_ms);
+  });
+});
+EM_JS(void, web_ended, (int code), { Module.whirl.ended(code); });
+// Standard output and error are the page's text screen, byte by byte, as on
+// a terminal.
+EM_JS(void, web_write_bytes, (const char* bytes, int n), {
+  for (var i = 0; i < n; i++) Module.whirl.text.write(HEAPU8[bytes + i]);
+});
+EM_JS(void, web_halt, (), { Asyncify.handleSleep(function() {}); });
+
+namespace {
+
+// What the page's display keeps between key polls.
+struct PageDisplay {
+  bool open = false;                          // the graphics mode is shown
+  uint32_t canvasPixels[vga::kScreenBytes];   // red, green, blue, 255 in memory
+  // The program runs until `sliceEnd`, then presents and yields to the next
+  // animation frame. The clock is read only every `pollsPerRead` polls, a
+  // number kept so that reads come a few times a millisecond.
+  double sliceEnd = 0;
+  double lastRead = 0;
+  double lastFrame = 0;
+  // The display's frame interval: the shortest seen over the last 32 frames,
+  // so that a frame the browser skipped does not stretch the slices for good.
+  double frameInterval = 1000.0 / 60;
+  double shortestInterval = 1e9;
+  int framesMeasured = 0;
+  uint32_t pollsPerRead = 1;
+  uint32_t pollsUntilRead = 1;
+};
+PageDisplay page;
+
+// Rotation steps so far, from the DAC's read-index writes: 255 a step.
+double stepsSoFar() { return double(vga::dacPortCounts.readIndex / 255); }
+
+// The page's frames are converted straight into the canvas's byte order, so
+// that presenting is one pass over the pixels.
+void present() {
+  convertScreen(page.canvasPixels, PixelOrder::Rgba);
+  web_present(reinterpret_cast<const uint8_t*>(page.canvasPixels), stepsSoFar());
+}
+
+}  // namespace
+
+namespace host {
+
+// The page is the console: nothing is redirected, and keys come from its
+// key events.
+void start(bool& inputRedirected, bool& outputRedirected) {
+  inputRedirected = false;
+  outputRedirected = false;
+}
+void startInput(bool) {}
+
+// One instance runs once; the page starts a fresh one to run it again, so
+// the only start state to put back is the text mode, whose mode set clears
+// the text screen.
+void addRestoreHook(RestoreHook, bool) {}
+void runRestoreHooks() {
+  if (!page.open) return;
+  closeDisplay();
+  static const char kClear[] = "\x1b[H\x1b[2J";
+  writeOutput(kClear, sizeof kClear - 1);
+}
+int beforeRestore(int code, std::string&) { return code; }
+
+// Tells the page that the program has ended with `code`, then never returns.
+void exit(int code) {
+  web_ended(code);
+  web_halt();
+  __builtin_unreachable();
+}
+
+void writeOutput(const char* text, size_t length) { web_write_bytes(text, int(length)); }
+void writeError(const char* text, size_t length) { web_write_bytes(text, int(length)); }
+
+// Nothing reads a redirected input here.
+int readInputByte() { return -1; }
+void unreadInputByte(int) {}
+int waitInputByteOrKey() { return -1; }
+
+// Yields until a key is pushed or `timeout_ms` has passed (never, when negative).
+void waitForKey(int timeout_ms) {
+  if (!keybuf::waiting()) web_wait_key(timeout_ms);
+}
+
+// About once per animation frame (the rest of the time it returns at once):
+// presents the screen and yields until the next frame.
+void keyPolled() {
+  if (--page.pollsUntilRead != 0) return;
+  double now = emscripten_get_now();
+  double since = now - page.lastRead;
+  if (since < 0.2 && page.pollsPerRead < (1u << 20)) page.pollsPerRead *= 2;
+  else if (since > 1.0 && page.pollsPerRead > 1) page.pollsPerRead /= 2;
+  page.pollsUntilRead = page.pollsPerRead;
+  page.lastRead = now;
+  if (now < page.sliceEnd || !page.open) return;
+
+  present();
+  web_wait_frame();
+  now = emscripten_get_now();
+  double interval = now - page.lastFrame;
+  if (page.lastFrame > 0 && interval > 2 && interval < page.shortestInterval) page.shortestInterval = interval;
+  if (++page.framesMeasured == 32) {
+    page.frameInterval = page.shortestInterval;
+    page.shortestInterval = 1e9;
+    page.framesMeasured = 0;
+  }
+  page.lastFrame = now;
+  // Between two frames the program runs for most of the interval and leaves
+  // the rest to the browser's drawing and events.
+  page.sliceEnd = now + page.frameInterval * 0.8;
+  page.lastRead = now;
+}
+
+bool openDisplay(const char*) {
+  if (page.open) return true;
+  web_show_graphics();
+  page.open = true;
+  page.sliceEnd = 0;  // the first poll shows the finished picture
+  return true;
+}
+
+void closeDisplay() {
+  if (!page.open) return;
+  page.open = false;
+  web_show_text();
+}
+
+}  // namespace host
+
+// Key presses from the page. The page writes the DOM key name into this
+// buffer (UTF-8, NUL-terminated) and calls in directly: the program is
+// suspended then, so the runtime's ccall would wait for it to finish.
+extern "C" EMSCRIPTEN_KEEPALIVE char* whirl_keyName() {
+  static char name[64];
+  return name;
+}
+
+// The BIOS code of the key in whirl_keyName(), or -1 when it gives none.
+extern "C" EMSCRIPTEN_KEEPALIVE int whirl_mapDomKey(int modifiers) {
+  uint16_t code;
+  return biosKeyFromDom(whirl_keyName(), unsigned(modifiers), code) ? code : -1;
+}
+
+// As whirl_mapDomKey, and the key goes into the key buffer.
+extern "C" EMSCRIPTEN_KEEPALIVE int whirl_pushDomKey(int modifiers) {
+  int code = whirl_mapDomKey(modifiers);
+  if (code >= 0) keybuf::push(uint16_t(code));
+  return code;
+}
+
+// One key of pasted text, taken only when the buffer is empty: the page
+// feeds a paste key by key as the program reads them, never overrunning it.
+extern "C" EMSCRIPTEN_KEEPALIVE int whirl_pushKeyIfEmpty(int code) {
+  if (keybuf::waiting()) return 0;
+  keybuf::push(uint16_t(code));
+  return 1;
+}
+
+// The DAC's 256 entries (6-bit red, green, blue), for the page's checks.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* whirl_dac() { return &vga::dacRgb[0][0]; }
