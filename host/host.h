@@ -53,6 +53,10 @@ int waitInputByteOrKey();
 // ever when negative).
 void waitForKey(int timeout_ms);
 
+// Waits, idle, until a key is in the key buffer or the monotonic clock
+// (std::chrono::steady_clock) reaches `deadline_ns`.
+void waitForKeyUntil(int64_t deadline_ns);
+
 // Called by every key poll. The page presents its frame and yields here,
 // about once a frame; the desktop's display has a thread of its own.
 void keyPolled();

@@ -62,6 +62,12 @@ bool waitFor(int timeout_ms) {
   return buffer.arrived.wait_for(lock, std::chrono::milliseconds(timeout_ms), some);
 }
 
+bool waitUntil(int64_t deadline_ns) {
+  std::unique_lock<std::mutex> lock(buffer.mutex);
+  const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(deadline_ns)};
+  return buffer.arrived.wait_until(lock, deadline, [] { return count.load(std::memory_order_relaxed) != 0; });
+}
+
 void flush() {
   std::lock_guard<std::mutex> lock(buffer.mutex);
   buffer.head = 0;

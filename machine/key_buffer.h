@@ -24,6 +24,8 @@ bool take(uint16_t& code);
 // Waits for a key (for ever when `timeout_ms` is negative) without taking
 // it; false when none came in time. Only where another thread pushes keys.
 bool waitFor(int timeout_ms);
+// As waitFor, until the monotonic clock (steady_clock) reaches `deadline_ns`.
+bool waitUntil(int64_t deadline_ns);
 // Empties the buffer.
 void flush();
 

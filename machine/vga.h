@@ -37,10 +37,12 @@ extern uint8_t dacReadIndex;
 extern uint8_t dacReadPhase;
 extern uint8_t dacState;
 
-// How often each DAC port has been used, for tests and measurements. The
+// How often each DAC port has been used: the stand-in PC's time is counted
+// from these (machine/pace.h), and tests check the protocol by them. The
 // compiler folds a loop's increments into one addition.
 struct DacPortCounts {
-  uint32_t writeIndex, readIndex, dataWrites, dataReads;
+  uint64_t writeIndex, readIndex, dataWrites, dataReads;
+  uint64_t registerReads;  // 3C7h (the state) and 3C8h (the write index) read back
 };
 extern DacPortCounts dacPortCounts;
 
@@ -86,8 +88,10 @@ inline uint8_t inPort(uint16_t port) {
       return value;
     }
     case kPortDacWriteIndex:
+      ++dacPortCounts.registerReads;
       return dacWriteIndex;
     case kPortDacReadIndex:
+      ++dacPortCounts.registerReads;
       return dacState;
     default:
       return 0xFF;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "runtime/console.h"
+#include "runtime/timing.h"
 
 int32_t speedValue;
 int32_t delayEnd;
@@ -30,4 +31,6 @@ void delayLoop() {
     if (counter < INT32_MAX) counter = counter + 1;
   }
   delayCounter = counter;
+  // The stand-in PC takes the time these passes took on the model PC.
+  chargeLoopPasses(delayEnd);
 }

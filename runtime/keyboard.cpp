@@ -5,6 +5,7 @@
 #include "machine/keycodes.h"
 #include "runtime/program.h"
 #include "runtime/stats.h"
+#include "runtime/timing.h"
 
 bool stringEquals(const KeyString& a, const KeyString& b) {
   if (a.length != b.length) return false;
@@ -38,6 +39,7 @@ KeyString pollKey() {
   host::keyPolled();
   stats::countPass();
   if (stdinRedirected()) {
+    // This poll waits for input anyway, and whatever comes ends the loop.
     int b = host::waitInputByteOrKey();
     if (b == -1) endProgram();
     if (b >= 0) {
@@ -48,6 +50,7 @@ KeyString pollKey() {
     }
     return keyStringFromCode(readKey());
   }
+  keepPace();
   // The usual case costs one load: keys arrive from other threads.
   if (keybuf::count.load(std::memory_order_relaxed) == 0) return kEmptyString;
   return keyStringFromCode(readKey());

@@ -9,6 +9,7 @@
 #include "machine/vga.h"
 #include "runtime/keyboard.h"
 #include "runtime/stats.h"
+#include "runtime/timing.h"
 
 namespace {
 
@@ -38,6 +39,16 @@ const char* programModuleName() { return moduleName; }
 void startProgram(const char* name, const char* title) {
   moduleName = name;
   windowTitle = title;
+  // A bad setting is refused before anything else, the terminal untouched.
+  double factor;
+  const char* pace = std::getenv("WHIRL_PACE");
+  if (!parsePace(pace, factor)) {
+    std::string message = std::string("whirl: WHIRL_PACE=") + pace +
+                          " is not a pace (use period, unlimited or a positive factor such as 2)\n";
+    host::writeError(message.data(), message.size());
+    host::exit(2);
+  }
+  startPace(factor);
   vga::reset();
   host::start(inputRedirected, outputRedirected);
   if (const char* no87 = std::getenv("NO87"); no87 && *no87) {

@@ -26,14 +26,26 @@ async function measure(page) {
   return { steps: (b.steps - a.steps) / span, frames: (b.frames - a.frames) / span };
 }
 
-async function web(browser, server, program, speed) {
-  const { page } = await openPage(browser, server, program);
+// The page's processor time over wall time while it runs, from Chromium's own
+// task accounting.
+async function cpuShare(page, ms) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const task = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+  const t0 = await task();
+  await page.waitForTimeout(ms);
+  return (await task() - t0) / (ms / 1000);
+}
+
+async function web(browser, server, program, speed, pace = "unlimited") {
+  const { page } = await openPage(browser, server, program, undefined, pace);
   if (speed !== undefined) {
     await page.waitForFunction(() => whirl.textRows().some((r) => r.startsWith("? ")));
     await page.keyboard.type(String(speed));
     await page.keyboard.press("Enter");
   }
   const result = await measure(page);
+  result.cpu = await cpuShare(page, 2000);
   await page.close();
   return result;
 }
@@ -48,7 +60,7 @@ function nativeHeadless() {
   const tm = (...args) => execFileSync("tmux", ["-S", socket, ...args]);
   try {
     tm("new-session", "-d", "-x", "80", "-y", "24",
-      `env WHIRL_STATS=1 WHIRL_DISPLAY=headless ${program} 2>${dir}/stats; touch ${dir}/ended; sleep 5`);
+      `env WHIRL_STATS=1 WHIRL_DISPLAY=headless WHIRL_PACE=unlimited ${program} 2>${dir}/stats; touch ${dir}/ended; sleep 5`);
     execFileSync("sleep", [String(seconds + 1)]);
     tm("send-keys", "a");
     for (let i = 0; i < 100 && !existsSync(join(dir, "ended")); i++) execFileSync("sleep", ["0.1"]);
@@ -78,18 +90,24 @@ const browser = await launchBrowser();
 try {
   const rows = [];
   const w1 = await web(browser, server, "whirl1");
-  rows.push(["page: WHIRL1", w1.steps, w1.frames]);
+  rows.push(["page: WHIRL1, unlimited", w1.steps, w1.frames, w1.cpu]);
+  const p1 = await web(browser, server, "whirl1", undefined, "period");
+  rows.push(["page: WHIRL1, period pace", p1.steps, p1.frames, p1.cpu]);
+  const p1b = await web(browser, server, "whirl1b", 300000, "period");
+  rows.push(["page: WHIRL1B 300000, period pace", p1b.steps, p1b.frames, p1b.cpu]);
   for (const speed of [0, 300000]) {
     const b = await web(browser, server, "whirl1b", speed);
-    rows.push([`page: WHIRL1B, speed ${speed}`, b.steps, b.frames]);
+    rows.push([`page: WHIRL1B, speed ${speed}, unlimited`, b.steps, b.frames, b.cpu]);
   }
   const headless = nativeHeadless();
   const alone = nativeStepAlone();
   rows.push(["native: WHIRL1 headless (WHIRL_STATS)", headless, null]);
   rows.push(["native: BM_rotatePalette (step alone)", alone, null]);
-  console.log(`${"".padEnd(40)} ${"steps/s".padStart(12)} ${"frames/s".padStart(9)}`);
-  for (const [name, steps, frames] of rows) {
-    console.log(`${name.padEnd(40)} ${fmt(steps).padStart(12)} ${(frames === null ? "" : frames.toFixed(1)).padStart(9)}`);
+  console.log(`${"".padEnd(40)} ${"steps/s".padStart(12)} ${"frames/s".padStart(9)} ${"cpu".padStart(6)}`);
+  for (const [name, steps, frames, cpu] of rows) {
+    const f = frames === null ? "" : frames.toFixed(1);
+    const c = cpu === undefined ? "" : `${(cpu * 100).toFixed(0)} %`;
+    console.log(`${name.padEnd(40)} ${fmt(steps).padStart(12)} ${f.padStart(9)} ${c.padStart(6)}`);
   }
   if (headless) console.log(`page / native headless: ${((w1.steps / headless) * 100).toFixed(0)} %`);
 } finally {

@@ -5,6 +5,7 @@
 // under Asyncify the waits below suspend it and resume it later.
 #include <emscripten.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -76,6 +77,31 @@ void present() {
   web_present(reinterpret_cast<const uint8_t*>(page.canvasPixels), stepsSoFar());
 }
 
+int64_t steadyNow_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Shows the frame, yields until the next animation frame, and keeps the
+// frame interval and the next slice's end.
+void presentAndWaitFrame() {
+  present();
+  web_wait_frame();
+  double now = emscripten_get_now();
+  double interval = now - page.lastFrame;
+  if (page.lastFrame > 0 && interval > 2 && interval < page.shortestInterval) page.shortestInterval = interval;
+  if (++page.framesMeasured == 32) {
+    page.frameInterval = page.shortestInterval;
+    page.shortestInterval = 1e9;
+    page.framesMeasured = 0;
+  }
+  page.lastFrame = now;
+  // Between two frames the program runs for most of the interval and leaves
+  // the rest to the browser's drawing and events.
+  page.sliceEnd = now + page.frameInterval * 0.8;
+  page.lastRead = now;
+}
+
 }  // namespace
 
 namespace host {
@@ -121,7 +147,8 @@ void waitForKey(int timeout_ms) {
 }
 
 // About once per animation frame (the rest of the time it returns at once):
-// presents the screen and yields until the next frame.
+// presents the screen and yields until the next frame. Without a pace kept,
+// this is what lets the page run between the program's passes.
 void keyPolled() {
   if (--page.pollsUntilRead != 0) return;
   double now = emscripten_get_now();
@@ -131,22 +158,18 @@ void keyPolled() {
   page.pollsUntilRead = page.pollsPerRead;
   page.lastRead = now;
   if (now < page.sliceEnd || !page.open) return;
+  presentAndWaitFrame();
+}
 
-  present();
-  web_wait_frame();
-  now = emscripten_get_now();
-  double interval = now - page.lastFrame;
-  if (page.lastFrame > 0 && interval > 2 && interval < page.shortestInterval) page.shortestInterval = interval;
-  if (++page.framesMeasured == 32) {
-    page.frameInterval = page.shortestInterval;
-    page.shortestInterval = 1e9;
-    page.framesMeasured = 0;
+// A frame at a time: each animation frame runs the passes that fall due in
+// it, then the page has its turn until the next one.
+void waitForKeyUntil(int64_t deadline_ns) {
+  while (!keybuf::waiting() && steadyNow_ns() < deadline_ns) {
+    if (page.open)
+      presentAndWaitFrame();
+    else
+      web_wait_key(int((deadline_ns - steadyNow_ns()) / 1000000) + 1);
   }
-  page.lastFrame = now;
-  // Between two frames the program runs for most of the interval and leaves
-  // the rest to the browser's drawing and events.
-  page.sliceEnd = now + page.frameInterval * 0.8;
-  page.lastRead = now;
 }
 
 bool openDisplay(const char*) {

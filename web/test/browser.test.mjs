@@ -133,6 +133,19 @@ describe("WHIRL1", () => {
     await page.close();
   });
 
+  test("runs at the pace of the PC it was made for", async () => {
+    // One rotation step: 2,040 DAC port accesses of 0.5 us each.
+    const model = 1 / (2040 * 0.5e-6);
+    const { page } = await openPage(browser, server, "whirl1");
+    await waitFor(page, () => whirl.stats.frames >= 10);
+    const a = await page.evaluate(() => ({ ...whirl.stats }));
+    await waitFor(page, (t) => whirl.stats.lastFrameAt > t + 2000, a.lastFrameAt);
+    const b = await page.evaluate(() => ({ ...whirl.stats }));
+    const rate = (b.steps - a.steps) / ((b.lastFrameAt - a.lastFrameAt) / 1000);
+    assert.ok(Math.abs(rate - model) < model * 0.1, `${rate.toFixed(0)} steps a second, the model ${model.toFixed(0)}`);
+    await page.close();
+  });
+
   test("maps browser keys onto the keyboard's key codes", async () => {
     const { page } = await openPage(browser, server, "whirl1");
     await waitFor(page, () => whirl.stats.frames >= 1);

@@ -67,13 +67,13 @@ export async function launchBrowser() {
 }
 
 // A page of the site, recording every request and every page error.
-export async function openPage(browser, server, hash = "", viewport = { width: 1024, height: 768 }) {
+export async function openPage(browser, server, hash = "", viewport = { width: 1024, height: 768 }, pace = "") {
   const page = await browser.newPage({ viewport });
   const requests = [];
   const errors = [];
   page.on("request", (r) => requests.push(r.url()));
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-  await page.goto(server.url + (hash ? "#" + hash : ""));
+  await page.goto(server.url + (pace ? "?pace=" + pace : "") + (hash ? "#" + hash : ""));
   return { page, requests, errors };
 }

@@ -1,0 +1,74 @@
+// The stand-in PC's time. On the PC the programs were made for, every DAC
+// port access and every pass of a counted loop took real time, and that is
+// all a pass of their main loop took. This keeps that time, emulated, from
+// the port counters and the loop passes counted, and says when wall time
+// must have caught up with it. The model's figures and their sources are in
+// docs/FIDELITY.md.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/vga.h"
+
+namespace pace {
+
+// A Pentium III at 850 MHz with a PCI VGA.
+// One access to 3C7h, 3C8h or 3C9h: about 15 PCI clocks at 33 MHz.
+constexpr int64_t kPortAccess_ps = 500'000;
+// One pass of a compiled 32-bit counting loop of 16-bit code: 9 cycles.
+constexpr int64_t kLoopPass_ps = 10'588;
+
+// Passes of counted loops run so far (the delay loop's).
+extern uint64_t loopPasses;
+
+inline uint64_t portAccesses() {
+  const vga::DacPortCounts& c = vga::dacPortCounts;
+  return c.writeIndex + c.readIndex + c.dataWrites + c.dataReads + c.registerReads;
+}
+
+// What the machine has done so far took this long on the model PC.
+inline int64_t emulated_ps() {
+  return int64_t(portAccesses()) * kPortAccess_ps + int64_t(loopPasses) * kLoopPass_ps;
+}
+
+// Keeps a run of passes at the model's pace times `factor` (2 is twice as
+// fast). Wall time is in nanoseconds of a monotonic clock.
+class Pacer {
+ public:
+  // A pass that falls this far behind (a slow host) is let go: the pace
+  // starts afresh from half as far behind instead of catching up in a burst.
+  static constexpr int64_t kMaxLag_ns = 20'000'000;
+
+  explicit Pacer(double factor) : ns_per_ps_(1.0 / (1000.0 * factor)) {}
+
+  // For the pass now starting, with `emulated` picoseconds of emulated time
+  // done: the wall time to wait until, or 0 to go on at once. `now()` is
+  // called only when the answer needs it, at most once.
+  template <class Now>
+  int64_t waitUntil(int64_t emulated, Now&& now) {
+    if (!started_) {
+      started_ = true;
+      baseWall_ = known_ = now();
+      baseEmulated_ = emulated;
+      return 0;
+    }
+    const int64_t due = baseWall_ + int64_t(double(emulated - baseEmulated_) * ns_per_ps_);
+    if (due <= known_) return 0;  // on time or behind, as last seen: no clock needed
+    const int64_t t = now();
+    if (due > t) {
+      known_ = due;
+      return due;
+    }
+    known_ = t;
+    if (t - due > kMaxLag_ns) baseWall_ += (t - due) - kMaxLag_ns / 2;
+    return 0;
+  }
+
+ private:
+  double ns_per_ps_;
+  bool started_ = false;
+  int64_t baseWall_ = 0, baseEmulated_ = 0;  // the first pass: wall and emulated time
+  int64_t known_ = 0;                        // a wall time known to have passed
+};
+
+}  // namespace pace

@@ -1,0 +1,118 @@
+// The programs at the pace of the PC they were made for, in a terminal with
+// no display: the model's steps a second, an idle process while it waits, a
+// key that ends a long wait at once, and WHIRL_PACE's refusals.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/pty_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PacedRun {
+  int exitCode = -1;
+  double passesPerSecond = 0;  // as WHIRL_STATS reports it
+  double cpuShare = 0;         // processor time over wall time, from start to end
+  std::string shown;           // all the terminal received
+};
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+// Runs `program` headless, answers the speed prompt with `speed` when given,
+// lets it cycle for `run_ms`, then presses a key.
+PacedRun runFor(const std::string& program, const std::string& pace, const char* speed, int run_ms) {
+  std::vector<std::string> env = {"WHIRL_DISPLAY=headless", "WHIRL_STATS=1"};
+  if (!pace.empty()) env.push_back("WHIRL_PACE=" + pace);
+  PtyRun run = startOnPty(program, env);
+  auto start = Clock::now();
+  PacedRun result;
+  if (speed) {
+    result.shown += readFor(run.master, 300);
+    std::string line = std::string(speed) + "\r";
+    EXPECT_EQ(write(run.master, line.data(), line.size()), ssize_t(line.size()));
+  }
+  result.shown += readFor(run.master, run_ms);
+  EXPECT_EQ(write(run.master, "x", 1), 1);
+  std::thread drain([&] { result.shown += readFor(run.master, 1500); });
+  rusage usage{};
+  result.exitCode = waitExit(run.pid, 10, &usage);
+  double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  drain.join();
+  close(run.master);
+  result.cpuShare = (seconds(usage.ru_utime) + seconds(usage.ru_stime)) / wall;
+  std::smatch m;
+  if (std::regex_search(result.shown, m, std::regex(R"(\((\d+) per second\))")))
+    result.passesPerSecond = std::stod(m[1]);
+  return result;
+}
+
+// One pass: 2,040 DAC port accesses at 0.5 us, and the delay's passes at
+// 9 cycles of 850 MHz.
+double modelPassesPerSecond(double speed) { return 1.0 / (2040 * 0.5e-6 + speed * 9 / 850e6); }
+
+TEST(Pace, TheProgramsRunAtTheModelPcsPaceAndSleepWhileTheyWait) {
+  struct Case {
+    const char* program;
+    const char* speed;
+    double model;
+  };
+  for (const Case& c : {Case{WHIRL1_PATH, nullptr, modelPassesPerSecond(0)},
+                        Case{WHIRL1B_PATH, "300000", modelPassesPerSecond(300000)}}) {
+    SCOPED_TRACE(std::string(c.program) + (c.speed ? std::string(" at ") + c.speed : ""));
+    PacedRun run = runFor(c.program, "", c.speed, 2000);
+    EXPECT_EQ(run.exitCode, 0) << run.shown;
+    EXPECT_NEAR(run.passesPerSecond, c.model, c.model * 0.10) << run.shown;
+    EXPECT_LT(run.cpuShare, 0.20) << "the process should be idle while it waits";
+  }
+  // Without a pace the same program takes the whole of a processor.
+  PacedRun flat = runFor(WHIRL1_PATH, "unlimited", nullptr, 2000);
+  EXPECT_EQ(flat.exitCode, 0);
+  EXPECT_GT(flat.passesPerSecond, 10 * modelPassesPerSecond(0)) << flat.shown;
+  EXPECT_GT(flat.cpuShare, 0.5);
+  // A factor of 2 doubles the pace.
+  PacedRun twice = runFor(WHIRL1_PATH, "2", nullptr, 1500);
+  EXPECT_NEAR(twice.passesPerSecond, 2 * modelPassesPerSecond(0), 0.2 * modelPassesPerSecond(0)) << twice.shown;
+}
+
+TEST(Pace, AKeyEndsALongWaitAtOnce) {
+  // Each step is modelled at over a second, while its real passes take tens
+  // of milliseconds: the program is nearly always waiting.
+  PtyRun run = startOnPty(WHIRL1B_PATH, {"WHIRL_DISPLAY=headless"});
+  readFor(run.master, 300);
+  ASSERT_EQ(write(run.master, "100000000\r", 10), 10);
+  readFor(run.master, 1500);
+  auto pressed = Clock::now();
+  ASSERT_EQ(write(run.master, "x", 1), 1);
+  std::thread drain([&] { readFor(run.master, 1000); });
+  int code = waitExit(run.pid, 10);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count();
+  drain.join();
+  close(run.master);
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(ms, 100) << "the key ended the wait only after " << ms << " ms";
+}
+
+TEST(Pace, BadValuesAreRefusedBeforeTheTerminalIsTouched) {
+  for (const char* value : {"fast", "0", "-2", "2x", "nan"}) {
+    SCOPED_TRACE(value);
+    PtyRun run = startOnPty(WHIRL1B_PATH, {"WHIRL_DISPLAY=headless", std::string("WHIRL_PACE=") + value});
+    std::string shown = readFor(run.master, 300);
+    termios after;
+    int code = waitExit(run.pid, 5);
+    ASSERT_EQ(tcgetattr(run.master, &after), 0);
+    close(run.master);
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(shown.find(std::string("WHIRL_PACE=") + value + " is not a pace"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Enter speed value"), std::string::npos) << "the program did not start";
+    EXPECT_TRUE(sameModes(after, run.before));
+  }
+}
+
+}  // namespace

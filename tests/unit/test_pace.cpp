@@ -1,0 +1,137 @@
+// The stand-in PC's time: what its port accesses and loop passes cost, and
+// how the key poll waits for wall time to catch up.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "machine/pace.h"
+#include "programs/palette.h"
+#include "programs/speed.h"
+#include "runtime/graphics.h"
+#include "runtime/timing.h"
+
+namespace {
+
+// Emulated time after some work on a fresh machine.
+int64_t emulatedAfter(uint64_t portAccesses, int32_t speed) {
+  vga::dacPortCounts = {};
+  pace::loopPasses = 0;
+  vga::dacPortCounts.dataWrites = portAccesses;
+  speedValue = speed;
+  delayLoop();
+  return pace::emulated_ps();
+}
+
+TEST(Pace, ThePortAccessesAndDelayPassesOfTheModelPc) {
+  struct Case {
+    uint64_t ports;
+    int32_t speed;
+    int64_t expected_ps;
+  };
+  const Case cases[] = {
+      {0, 0, 0},
+      {1, 0, 500'000},                           // one DAC port access: 0.5 us
+      {2040, 0, 1'020'000'000},                  // one rotation step: 1.02 ms
+      {0, 1, 10'588},                            // one delay pass: 9 cycles at 850 MHz
+      {2040, 300000, 1'020'000'000 + 3'176'400'000},  // WHIRL1B's suggestion: 4.2 ms a step
+      {0, -5, 0},                                // no pass, no time
+      {0, 1000000, 10'588'000'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ports << " accesses, speed " << c.speed);
+    EXPECT_EQ(emulatedAfter(c.ports, c.speed), c.expected_ps);
+  }
+}
+
+TEST(Pace, EveryDacPortAccessCounts) {
+  enterGraphicsHeadless();
+  vga::dacPortCounts = {};
+  pace::loopPasses = 0;
+  buildColourTable();
+  uploadPalette();
+  rotatePalette();
+  vga::inPort(vga::kPortDacReadIndex);
+  vga::inPort(vga::kPortDacWriteIndex);
+  // Upload 1,020, rotation 2,040, two register reads.
+  EXPECT_EQ(pace::portAccesses(), 1020u + 2040u + 2u);
+}
+
+// A clock the test moves by hand, counting how often it is read.
+struct FakeClock {
+  int64_t now = 1'000'000'000;
+  int reads = 0;
+  int64_t operator()() {
+    ++reads;
+    return now;
+  }
+};
+
+TEST(Pacer, WaitsUntilWallTimeCatchesUpWithEmulatedTime) {
+  struct Case {
+    double factor;
+    int64_t wait_ns;  // after one rotation step's emulated time
+  };
+  for (const Case& c : {Case{1, 1'020'000}, Case{2, 510'000}, Case{0.5, 2'040'000}}) {
+    SCOPED_TRACE(c.factor);
+    FakeClock clock;
+    pace::Pacer pacer(c.factor);
+    EXPECT_EQ(pacer.waitUntil(0, std::ref(clock)), 0) << "the first pass starts the clock";
+    const int64_t start = clock.now;
+    clock.now += 100;  // the step itself took 100 ns of wall time
+    EXPECT_EQ(pacer.waitUntil(1'020'000'000, std::ref(clock)), start + c.wait_ns);
+    // After the wait, the next pass is due one more step later.
+    clock.now = start + c.wait_ns;
+    EXPECT_EQ(pacer.waitUntil(2'040'000'000, std::ref(clock)), start + 2 * c.wait_ns);
+  }
+}
+
+TEST(Pacer, AHostThatFallsBehindGoesOnWithoutABurstOrAClockReadAPass) {
+  FakeClock clock;
+  pace::Pacer pacer(1'000'000);  // steps due every 1 ns: no host keeps up
+  pacer.waitUntil(0, std::ref(clock));
+  int64_t emulated = 0;
+  int waits = 0;
+  clock.reads = 0;
+  for (int pass = 0; pass < 100000; ++pass) {
+    clock.now += 500;  // each pass really takes 500 ns
+    emulated += 1'020'000'000;
+    if (pacer.waitUntil(emulated, std::ref(clock))) ++waits;
+  }
+  EXPECT_EQ(waits, 0);
+  EXPECT_LT(clock.reads, 100) << "the clock is read only now and then when behind";
+
+  // A stall of a second: afterwards the passes are not run off at once to
+  // catch up, the pace starts again from close behind.
+  pace::Pacer paced(1);
+  FakeClock wall;
+  paced.waitUntil(0, std::ref(wall));
+  wall.now += 1'000'000'000;
+  EXPECT_EQ(paced.waitUntil(1'020'000'000, std::ref(wall)), 0);
+  int catchUp = 0;
+  for (int64_t step = 2; paced.waitUntil(step * 1'020'000'000, std::ref(wall)) == 0; ++step) ++catchUp;
+  EXPECT_LE(catchUp, int(pace::Pacer::kMaxLag_ns / 1'020'000) + 1);
+}
+
+TEST(PaceSetting, ValuesOfWhirlPace) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double factor;
+  };
+  const Case cases[] = {
+      {nullptr, true, 1}, {"", true, 1},       {"period", true, 1}, {"unlimited", true, 0},
+      {"2", true, 2},     {"0.5", true, 0.5},  {"1e6", true, 1e6},  {"0", false, 0},
+      {"-1", false, 0},   {"fast", false, 0},  {"2x", false, 0},    {"inf", false, 0},
+      {"nan", false, 0},  {" ", false, 0},     {"Period", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    double factor = -1;
+    EXPECT_EQ(parsePace(c.text, factor), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(factor, c.factor);
+    }
+  }
+}
+
+}  // namespace
