@@ -13,7 +13,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: whirl-record [--scale N] [--steps N] FILE.gif\n"
+    "Usage: whirl-record [--scale N] [--steps N] FILE.gif | -\n"
     "Writes one whole colour cycle of the rings (255 palette rotation steps,\n"
     "20 ms a frame) as an animated GIF that loops for ever.\n"
     "\n"
