@@ -1,7 +1,13 @@
-// An animated GIF written through giflib: full frames of 8-bit colour
-// indices, each with its own 256-entry colour table, looping for ever. The
-// file appears under its name only once complete: it is written beside it
-// under a temporary name and renamed at the end.
+// An animated GIF: full frames of 8-bit colour indices, each with its own
+// 256-entry colour table, looping for ever. The picture's LZW data is made
+// once by giflib and written after every frame's own colour table.
+//
+// A named file appears only once complete: it is written beside its target
+// under a temporary name and renamed at the end. A symbolic link is followed,
+// so the link stays and the file it names is replaced. A path that is not a
+// regular file (a directory, FIFO, device, socket), or a file that may not be
+// written (no write permission bit, or access refused), is refused before
+// anything is created. "-" is standard output, which must not be a terminal.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +16,12 @@
 
 struct GifFileType;
 
+// The image data of a width x height picture of 8-bit indices as it follows
+// an image descriptor and its 256-entry colour table: the LZW code size, the
+// data sub-blocks and their terminator. On failure returns an empty vector
+// and says why in `error`.
+std::vector<uint8_t> encodeImageData(const uint8_t* indices, int width, int height, std::string& error);
+
 class GifWriter {
  public:
   GifWriter() = default;
@@ -17,23 +29,29 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
   ~GifWriter();  // an unfinished file is abandoned
 
-  // Starts `path` for frames of `width` x `height`. On failure (here and
-  // below) returns false, removes what was written and says why in `error`.
+  // Starts `path` ("-" for standard output) for frames of `width` x
+  // `height`. On failure (here and below) returns false, removes what was
+  // written and says why in `error`.
   bool open(const std::string& path, int width, int height, std::string& error);
-  // One frame: width x height indices and 256 colours of 8-bit red, green,
-  // blue; shown for `delay_cs` hundredths of a second.
-  bool addFrame(const uint8_t* indices, const uint8_t colours[256][3], int delay_cs, std::string& error);
+  // One frame: `imageData` from encodeImageData for this writer's size, and
+  // 256 colours of 8-bit red, green, blue; shown for `delay_cs` hundredths
+  // of a second.
+  bool addFrame(const std::vector<uint8_t>& imageData, const uint8_t colours[256][3], int delay_cs,
+                std::string& error);
   // Ends the file and puts it in place under its name.
   bool finish(std::string& error);
   // Stops and removes the temporary file.
   void abandon();
+
+  // Bytes written so far, the whole file once finished.
+  uint64_t bytesWritten() const { return bytes_; }
 
   // Removes the temporary file of any writer still open when one of the
   // usual terminating signals arrives, then exits with 128 + the signal.
   static void cleanUpOnSignals();
 
   // giflib's output callback; appends to the buffer, flushing it when full.
-  int output(const uint8_t* bytes, int length);
+  int output(const uint8_t* bytes, size_t length);
 
  private:
   bool flush();
@@ -41,8 +59,14 @@ class GifWriter {
 
   GifFileType* gif_ = nullptr;
   int fd_ = -1;
+  bool toStdout_ = false;
   int width_ = 0, height_ = 0;
   int writeErrno_ = 0;
-  std::string path_, tempPath_;
+  uint64_t bytes_ = 0;
+  std::string name_;        // the path as given, for messages
+  std::string targetPath_;  // where the file goes: the path with links followed
+  std::string tempPath_;
+  bool targetExisted_ = false;
+  uint64_t targetDev_ = 0, targetIno_ = 0;
   std::vector<uint8_t> buffer_;
 };

@@ -11,18 +11,18 @@
 
 namespace record {
 
-Loop captureLoop() {
+Loop captureLoop(int steps) {
   enterGraphicsHeadless();
   buildColourTable();
   uploadPalette();
   drawRings();
   Loop loop;
   loop.pixels.assign(vga::screenMemory, vga::screenMemory + vga::kScreenBytes);
-  loop.colours.resize(kLoopSteps);
-  for (int step = 0; step < kLoopSteps; ++step) {
-    rotatePalette();
+  loop.colours.resize(size_t(kLoopSteps / steps));
+  for (auto& colours : loop.colours) {
+    for (int step = 0; step < steps; ++step) rotatePalette();
     for (int i = 0; i < 256; ++i)
-      for (int c = 0; c < 3; ++c) loop.colours[size_t(step)][size_t(i)][size_t(c)] = widenComponent(vga::dacRgb[i][c]);
+      for (int c = 0; c < 3; ++c) colours[size_t(i)][size_t(c)] = widenComponent(vga::dacRgb[i][c]);
   }
   return loop;
 }
@@ -56,13 +56,25 @@ std::vector<uint8_t> scalePicture(const std::vector<uint8_t>& pixels, int scale)
 }
 
 bool writeLoopGif(const Loop& loop, const std::string& path, int scale, std::string& error) {
-  std::vector<uint8_t> frame = scalePicture(loop.pixels, scale);
   GifWriter gif;
-  if (!gif.open(path, frameWidth(scale), frameHeight(scale), error)) return false;
+  return writeLoopGif(loop, path, scale, gif, error);
+}
+
+bool writeLoopGif(const Loop& loop, const std::string& path, int scale, GifWriter& gif, std::string& error) {
+  const int w = frameWidth(scale), h = frameHeight(scale);
+  // Refused paths are refused before the picture is encoded.
+  if (!gif.open(path, w, h, error)) return false;
+  // Only the colours change from frame to frame: the picture is encoded once.
+  const std::vector<uint8_t> data = encodeImageData(scalePicture(loop.pixels, scale).data(), w, h, error);
+  if (data.empty()) {
+    error = "cannot encode the picture: " + error;
+    gif.abandon();
+    return false;
+  }
   for (const auto& colours : loop.colours) {
     uint8_t table[256][3];
     std::memcpy(table, colours.data(), sizeof table);
-    if (!gif.addFrame(frame.data(), table, kFrameDelay_cs, error)) return false;
+    if (!gif.addFrame(data, table, kFrameDelay_cs, error)) return false;
   }
   return gif.finish(error);
 }
