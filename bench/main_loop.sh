@@ -14,7 +14,7 @@ run_for() {
   local mode=$1
   rm -f "$WORK/rc" "$WORK/stats" "$WORK/ended"
   # The pane's shell notes the moment the program has ended.
-  run_in_terminal 80 24 "env WHIRL_STATS=1 WHIRL_DISPLAY=$mode DISPLAY=$DISPLAY $PROGRAM 2>$WORK/stats; date +%s%N > $WORK/ended"
+  run_in_terminal 80 24 "env WHIRL_STATS=1 WHIRL_PACE=unlimited WHIRL_DISPLAY=$mode DISPLAY=$DISPLAY $PROGRAM 2>$WORK/stats; date +%s%N > $WORK/ended"
   sleep "$SECONDS_EACH"
   local t0
   if [ "$mode" = window ]; then
