@@ -1,6 +1,6 @@
 // What keeping the pace costs the main loop: a rotation step and the key
-// poll's pace check at a factor no host keeps up with (so the check never
-// sleeps), beside the step alone.
+// poll's pace check, without a pace (factor 0) and at a factor no host keeps
+// up with (1,000,000, so the check never sleeps).
 #include <benchmark/benchmark.h>
 
 #include "programs/palette.h"
@@ -9,24 +9,11 @@
 
 namespace {
 
-void BM_stepUnlimited(benchmark::State& state) {
+void BM_pacedStep(benchmark::State& state) {
   enterGraphicsHeadless();
   buildColourTable();
   uploadPalette();
-  startPace(0);
-  for (auto _ : state) {
-    keepPace();
-    rotatePalette();
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_stepUnlimited);
-
-void BM_stepPacedBeyondTheHost(benchmark::State& state) {
-  enterGraphicsHeadless();
-  buildColourTable();
-  uploadPalette();
-  startPace(1e6);
+  startPace(double(state.range(0)));
   for (auto _ : state) {
     keepPace();
     rotatePalette();
@@ -34,6 +21,6 @@ void BM_stepPacedBeyondTheHost(benchmark::State& state) {
   }
   startPace(0);
 }
-BENCHMARK(BM_stepPacedBeyondTheHost);
+BENCHMARK(BM_pacedStep)->ArgName("factor")->Arg(0)->Arg(1000000);
 
 }  // namespace
