@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the unit and
-# end-to-end tests (headless, in tmux, in a window under Xvfb), the same under
+# end-to-end tests (headless, in tmux, in a window under Xvfb), the Debian
+# package's contents and lintian, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers, and both
 # programs built for the browser and tested in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 export EXTRA_PACKAGES="tmux xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev
-  emscripten chromium fonts-dejavu-core ${EXTRA_PACKAGES:-}"
+  emscripten chromium fonts-dejavu-core lintian desktop-file-utils dpkg-dev groff-base man-db
+  ${EXTRA_PACKAGES:-}"
 # npm comes with Debian's nodejs or with another nodejs already on the machine.
 command -v npm >/dev/null || EXTRA_PACKAGES="$EXTRA_PACKAGES npm"
 scripts/build.sh
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+echo "== the Debian package"
+scripts/package.sh build
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHIRL_SANITIZE=ON -DWHIRL_BENCH=OFF >/dev/null
