@@ -120,7 +120,15 @@ describe("WHIRL1", () => {
     const rows = await textRows(page);
     assert.ok(rows.includes("WHIRL1 ended with exit code 0."), rows.join("\n"));
 
-    // It runs again from the end screen, in a fresh instance.
+    // The end screen is deaf for its first 300 ms, so that the key that ended
+    // the program (or its repeat) does not start it again; then Enter runs it
+    // again, in a fresh instance.
+    await page.evaluate(() => document.addEventListener("keydown", () => { window.lastKeyAt = performance.now(); }));
+    await page.keyboard.press("Enter");
+    const early = await page.evaluate(() => ({ after: window.lastKeyAt - whirl.endedAt, state: whirl.state }));
+    assert.ok(early.after < 300, `the key came ${early.after} ms after the end`);
+    assert.equal(early.state, "ended", "a key in the first 300 ms does nothing");
+    await waitFor(page, () => performance.now() - whirl.endedAt > 300);
     await page.keyboard.press("Enter");
     await waitFor(page, () => whirl.state === "running" && whirl.graphics() && whirl.stats.frames > 2);
     await page.keyboard.press("F1");
