@@ -3,7 +3,10 @@
 // the text screen read back from the page.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openPage, startServer } from "./harness.mjs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { launchBrowser, openFile, openPage, siteDir, startServer } from "./harness.mjs";
 
 let server;
 let browser;
@@ -168,7 +171,7 @@ describe("WHIRL1", () => {
       ["c", CTRL, 0x2e03], ["C", CTRL | SHIFT, 0x2e03], ["[", CTRL, 0x1a1b], ["]", CTRL, 0x1b1d], ["\\", CTRL, 0x2b1c],
       ["Pause", CTRL, 0x0000], ["Cancel", CTRL, 0x0000], ["Pause", 0, -1],
       ["x", ALT, 0x2d00], ["1", ALT, 0x7800],
-      ["é", 0, 0x0082], ["ü", 0, 0x0081],
+      ["é", 0, 0x0082], ["ü", 0, 0x0081], ["€", 0, 0x353f], ["→", 0, 0x353f],
       ["Shift", SHIFT, -1], ["Control", CTRL, -1], ["Alt", ALT, -1], ["Meta", 0, -1], ["CapsLock", 0, -1],
       ["Dead", 0, -1], ["Unidentified", 0, -1], ["ContextMenu", 0, -1],
     ];
@@ -315,4 +318,181 @@ describe("WHIRL1B", () => {
       await page.close();
     });
   }
+});
+
+// The two programs inside one file, opened from disk as a double-click opens it.
+describe("whirl.html", () => {
+  test("runs from disk: the menu, WHIRL1's rings, a key ends it; nothing is fetched", async () => {
+    const { page, url, requests, errors } = await openFile(browser);
+    await waitFor(page, () => whirl.state === "menu");
+    const menu = await textRows(page);
+    for (const line of ["WHIRL1 ", "WHIRL1B ", "full screen", "flash"]) {
+      assert.ok(menu.some((r) => r.includes(line)), `the menu offers "${line}":\n${menu.join("\n")}`);
+    }
+    await page.keyboard.press("1");
+    await waitFor(page, () => whirl.stats.frames >= 5 && whirl.stats.steps > 0);
+    await checkRings(page);
+    await page.keyboard.press("Enter");
+    await waitFor(page, () => whirl.state === "ended");
+    assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+    assert.ok((await textRows(page)).includes("WHIRL1 ended with exit code 0."));
+    assert.deepEqual(errors, []);
+    assert.deepEqual(requests.filter((r) => !r.startsWith(url)), [], "the file needs nothing beside it");
+    await page.close();
+  });
+
+  test("a copy that is cut short or damaged says why it cannot start", async () => {
+    const html = readFileSync(join(siteDir, "whirl.html"), "utf8");
+    const wasm = /id="whirl1-wasm" data-bytes="\d+">\n([^<]+)/.exec(html);
+    assert.ok(wasm, "whirl.html has WHIRL1's WebAssembly block");
+    // Same length, different bytes: the code no longer compiles.
+    const garbled = wasm[1].slice(0, 2000) + wasm[1].slice(2000, 2400).replace(/[^\n]/g, "A") + wasm[1].slice(2400);
+    const cases = [
+      { name: "cut in WHIRL1's code", content: html.slice(0, wasm.index + 5000), key: "1",
+        says: /WHIRL1 could not start: this file is incomplete: the block "whirl1-wasm" is cut short/ },
+      { name: "cut before WHIRL1B's code", content: html.slice(0, html.indexOf('id="whirl1b-js"')), key: "2",
+        says: /WHIRL1B could not start: this file is incomplete: its block "whirl1b-js" is missing/ },
+      { name: "damaged", content: html.replace(wasm[1], garbled), key: "1", says: /WHIRL1 could not start: CompileError/ },
+      { name: "cut before the page's script ends", content: html.slice(0, html.indexOf("<script>") + 2000), key: null,
+        says: /has not run: JavaScript is switched off here, or the file is incomplete/ },
+    ];
+    const dir = mkdtempSync(join(tmpdir(), "whirl-web-"));
+    try {
+      for (const c of cases) {
+        const path = join(dir, "whirl.html");
+        writeFileSync(path, c.content);
+        const { page } = await openFile(browser, { path });
+        let shown;
+        if (c.key) {
+          await waitFor(page, () => whirl.state === "menu");
+          await page.keyboard.press(c.key);
+          await waitFor(page, () => whirl.state === "failed");
+          shown = (await textRows(page)).join(" ").replace(/ +/g, " ");
+        } else {
+          await page.waitForLoadState("load");
+          shown = (await page.textContent("#text")).replace(/\s+/g, " ");
+        }
+        assert.match(shown, c.says, c.name);
+        await page.close();
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test("on a touch screen: a tap ends WHIRL1, the device's keyboard answers WHIRL1B", async () => {
+    const { page, errors } = await openFile(browser,
+      { options: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 } });
+    await waitFor(page, () => whirl.state === "menu");
+    await page.tap("a[data-program=whirl1]");
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 3);
+    await page.tap("#screen");
+    await waitFor(page, () => whirl.state === "ended");
+    assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+
+    // The end screen's choices are tapped too (after its deaf first 300 ms).
+    await waitFor(page, () => performance.now() - whirl.endedAt > 300);
+    await page.tap("a[data-action=menu]");
+    await waitFor(page, () => whirl.state === "menu");
+    await page.tap("a[data-program=whirl1b]");
+    await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
+    const { rows: before } = await typeKeys(page, []);
+    const row = before.indexOf(PROMPT) + 1;
+
+    // A tap at the prompt gives the focus to the field that takes the
+    // on-screen keyboard; what it types, its backspace and its line break
+    // reach the line editor as keys.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.tap("#monitor");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "keys");
+    await page.keyboard.insertText("3000009");
+    await page.evaluate(() => document.execCommand("delete"));  // the field's own backspace
+    const { rows } = await typeKeys(page, []);
+    assert.equal(rows[row], "? 300000");
+    await page.keyboard.insertText("\n");
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 3);
+    await checkRings(page);
+    await page.tap("#monitor");
+    await waitFor(page, () => whirl.state === "ended");
+    assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("the address is live: a hash starts a program, Back returns to the menu", async () => {
+    const { page, url, errors } = await openFile(browser);
+    await waitFor(page, () => whirl.state === "menu");
+    await page.keyboard.press("1");
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 2);
+    assert.equal(page.url(), url + "#whirl1");
+    await page.goBack();
+    await waitFor(page, () => whirl.state === "menu");
+    assert.equal(page.url(), url);
+
+    // Typed into the address of the open page; then another while the first runs.
+    await page.evaluate(() => { location.hash = "#whirl1b"; });
+    await waitFor(page, () => whirl.program === "WHIRL1B" && whirl.textRows().some((r) => r.startsWith("? ")));
+    await page.evaluate(() => { location.hash = "#whirl1"; });
+    await waitFor(page, () => whirl.program === "WHIRL1" && whirl.graphics() && whirl.stats.frames >= 3);
+    await checkRings(page);
+    // The program that was left has been ended, not left running.
+    await waitFor(page, () => whirl.stopping === 0);
+    await page.keyboard.press("x");
+    await waitFor(page, () => whirl.state === "ended");
+    // The page's screen holds nothing of the program that was left.
+    const rows = (await textRows(page)).filter(Boolean);
+    assert.deepEqual(rows, ["WHIRL1 ended with exit code 0.", "Press Enter to run it again, or Esc to choose a program."]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("F at the menu goes full screen; in a program F is the program's key", async () => {
+    const { page } = await openFile(browser);
+    await waitFor(page, () => whirl.state === "menu");
+    await page.keyboard.press("f");
+    await waitFor(page, () => document.fullscreenElement !== null && whirl.textRows().some((r) => r.includes("leave full screen")));
+    await page.keyboard.press("2");
+    await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
+    const { rows } = await typeKeys(page, ["f"]);
+    assert.ok(rows.includes("? f"), rows.join("\n"));
+    assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true);
+    await page.close();
+  });
+
+  test("the text screen fills the window at 4:3, all 80 columns in its width", async () => {
+    for (const viewport of [{ width: 500, height: 900 }, { width: 1200, height: 600 }]) {
+      const { page } = await openFile(browser, { options: { viewport } });
+      await waitFor(page, () => whirl.state === "menu");
+      const box = await page.locator("#text").boundingBox();
+      const cell = await page.evaluate(() => whirl.cell());
+      const label = `${viewport.width} x ${viewport.height}`;
+      assert.ok(box.width <= viewport.width + 0.5 && box.height <= viewport.height + 0.5, `${label}: inside the window`);
+      assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `${label}: 4:3, got ${box.width} x ${box.height}`);
+      assert.ok(Math.abs(box.width - viewport.width) <= 1 || Math.abs(box.height - viewport.height) <= 1,
+        `${label}: as large as the window allows`);
+      assert.ok(Math.abs(cell.w * 80 - box.width) <= 1 && Math.abs(cell.h * 25 - box.height) <= 1, `${label}: 80 x 25 cells`);
+      // A glyph stands as high as its cell, as the PC's 16 scan lines do.
+      const glyph = await page.evaluate(() => {
+        const range = document.createRange();
+        const node = document.getElementById("text").firstChild;
+        range.setStart(node, 0); range.setEnd(node, 1);
+        return range.getBoundingClientRect().height;
+      });
+      assert.ok(glyph > cell.h * 0.9 && glyph < cell.h * 1.1, `${label}: a glyph ${glyph} px in a cell ${cell.h} px high`);
+      await page.close();
+    }
+  });
+
+  test("characters outside the keyboard's keys are typed as the code page has them, else as ?", async () => {
+    const { page } = await openFile(browser, { hash: "whirl1b" });
+    await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
+    const { rows: before } = await typeKeys(page, []);
+    const row = before.indexOf(PROMPT) + 1;
+    // Playwright types these through the text field, as a composing or
+    // on-screen keyboard does: no key event, only the text.
+    await page.keyboard.type("é€ü");
+    const { rows } = await typeKeys(page, []);
+    assert.equal(rows[row], "? é?ü");
+    await page.close();
+  });
 });

@@ -3,7 +3,7 @@
 import { spawn, execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -76,4 +76,22 @@ export async function openPage(browser, server, hash = "", viewport = { width: 1
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   await page.goto(server.url + (pace ? "?pace=" + pace : "") + (hash ? "#" + hash : ""));
   return { page, requests, errors };
+}
+
+// A page opened straight from disk, as a double-click opens it (whirl.html
+// by default), in a context of its own so that `options` (hasTouch, isMobile,
+// viewport) apply. Closing the page closes its context.
+export async function openFile(browser, { path = join(siteDir, "whirl.html"), hash = "", options = {} } = {}) {
+  if (!existsSync(path)) throw new Error(`no ${path}: run web/build.sh first`);
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, ...options });
+  const page = await context.newPage();
+  page.once("close", () => context.close());
+  const requests = [];
+  const errors = [];
+  page.on("request", (r) => requests.push(r.url()));
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  const url = pathToFileURL(path).href;
+  await page.goto(url + (hash ? "#" + hash : ""));
+  return { page, url, requests, errors };
 }
