@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both programs for the browser into build-web/site/: index.html, and
-# whirl1.js/.wasm and whirl1b.js/.wasm. Needs Debian's emscripten package;
-# installs nothing.
+# whirl1.js/.wasm and whirl1b.js/.wasm, and whirl.html, the page with both
+# programs inside it. Needs Debian's emscripten package; installs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +19,4 @@ fi
 
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$(nproc)"
-echo "web/build.sh: the site is in build-web/site/"
+echo "web/build.sh: the site is in build-web/site/; whirl.html there is all of it in one file"

@@ -399,12 +399,15 @@ describe("whirl.html", () => {
     const { rows: before } = await typeKeys(page, []);
     const row = before.indexOf(PROMPT) + 1;
 
-    // A tap at the prompt gives the focus to the field that takes the
-    // on-screen keyboard; what it types, its backspace and its line break
-    // reach the line editor as keys.
-    await page.evaluate(() => document.activeElement.blur());
+    // A tap at the prompt focuses the field that takes the on-screen
+    // keyboard afresh (which brings a keyboard that was put away back); what
+    // it types, its backspace and its line break reach the line editor as keys.
+    await page.evaluate(() => {
+      window.fieldFocused = 0;
+      document.getElementById("keys").addEventListener("focus", () => window.fieldFocused++);
+    });
     await page.tap("#monitor");
-    assert.equal(await page.evaluate(() => document.activeElement.id), "keys");
+    assert.equal(await page.evaluate(() => [window.fieldFocused > 0, document.activeElement.id].join()), "true,keys");
     await page.keyboard.insertText("3000009");
     await page.evaluate(() => document.execCommand("delete"));  // the field's own backspace
     const { rows } = await typeKeys(page, []);
