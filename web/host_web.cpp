@@ -64,6 +64,8 @@ struct PageDisplay {
   int framesMeasured = 0;
   uint32_t pollsPerRead = 1;
   uint32_t pollsUntilRead = 1;
+  bool presented = false;        // a frame has been shown since the display opened
+  uint64_t presentedWrites = 0;  // the DAC's data writes as that frame showed them
 };
 PageDisplay page;
 
@@ -73,6 +75,12 @@ double stepsSoFar() { return double(vga::dacPortCounts.readIndex / 255); }
 // The page's frames are converted straight into the canvas's byte order, so
 // that presenting is one pass over the pixels.
 void present() {
+  // After the drawing only the DAC changes the picture: a frame in which no
+  // colour was written looks like the last one.
+  const uint64_t writes = vga::dacPortCounts.dataWrites;
+  if (page.presented && writes == page.presentedWrites) return;
+  page.presented = true;
+  page.presentedWrites = writes;
   convertScreen(page.canvasPixels, PixelOrder::Rgba);
   web_present(reinterpret_cast<const uint8_t*>(page.canvasPixels), stepsSoFar());
 }
@@ -176,6 +184,7 @@ bool openDisplay(const char*) {
   if (page.open) return true;
   web_show_graphics();
   page.open = true;
+  page.presented = false;
   page.sliceEnd = 0;  // the first poll shows the finished picture
   return true;
 }
