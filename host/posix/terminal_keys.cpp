@@ -20,12 +20,32 @@ unsigned modifiersFromParam(int param) {
   return m;
 }
 
-// Splits "a;b" into its two numbers (missing ones are 0).
-void splitParams(const std::string& params, int& first, int& second) {
+// Splits "a;b;c" into its numbers (missing ones are 0).
+void splitParams(const std::string& params, int& first, int& second, int* third = nullptr) {
   first = std::atoi(params.c_str());
   size_t semi = params.find(';');
   second = semi == std::string::npos ? 0 : std::atoi(params.c_str() + semi + 1);
+  if (third) {
+    size_t next = semi == std::string::npos ? semi : params.find(';', semi + 1);
+    *third = next == std::string::npos ? 0 : std::atoi(params.c_str() + next + 1);
+  }
 }
+
+// A character key that the terminal reports with its modifiers spelled out
+// (xterm's modifyOtherKeys, "CSI u"): Alt only when the terminal says so.
+void pushReportedChar(int codepoint, unsigned modifiers, std::vector<uint16_t>& out) {
+  if (codepoint <= 0 || codepoint > 0x10FFFF) return;
+  if (modifiers & keys::kAlt) {
+    if (codepoint < 0x80) {
+      if (uint16_t alt = keys::altKey(uint8_t(codepoint))) out.push_back(alt);
+    }
+    return;
+  }
+  if (modifiers == 0 || modifiers == keys::kShift) out.push_back(keys::charKey(cp437FromUnicode(char32_t(codepoint))));
+}
+
+// Text, not a control character: what typing or pasting gives.
+bool printable(uint8_t byte) { return (byte >= 0x20 && byte < 0x7F) || byte >= 0x80; }
 
 bool namedFromLetter(uint8_t letter, Named& key) {
   switch (letter) {
@@ -74,10 +94,18 @@ void TerminalKeyDecoder::ground(uint8_t byte, std::vector<uint16_t>& out) {
 }
 
 void TerminalKeyDecoder::finishCsi(uint8_t final, std::vector<uint16_t>& out) {
-  int first, second;
-  splitParams(params_, first, second);
+  int first, second, third;
+  splitParams(params_, first, second, &third);
   Named key;
-  if (final == '~') {
+  if (final == 'R' && reportsExpected_ > 0 && first > 0 && second > 0) {
+    --reportsExpected_;
+    reportRow_ = first;
+    reportColumn_ = second;
+  } else if (final == 'u') {
+    pushReportedChar(first, modifiersFromParam(second), out);
+  } else if (final == '~' && first == 27) {
+    pushReportedChar(third, modifiersFromParam(second), out);
+  } else if (final == '~') {
     if (namedFromTilde(first, key)) out.push_back(keys::namedKey(key, modifiersFromParam(second)));
   } else if (final == 'Z') {
     out.push_back(keys::kShiftTab);
@@ -101,15 +129,26 @@ void TerminalKeyDecoder::feed(uint8_t byte, std::vector<uint16_t>& out) {
         params_.clear();
       } else if (byte == 0x1B) {
         out.push_back(keys::kEscape);  // Esc, then a new sequence starts
+      } else if (keys::altKey(byte)) {
+        // Alt or Esc and a typed character: told apart by what follows.
+        state_ = State::EscapeChar;
+        held_ = byte;
       } else {
         state_ = State::Ground;
-        if (uint16_t alt = keys::altKey(byte)) {
-          out.push_back(alt);
-        } else {
-          out.push_back(keys::kEscape);
-          ground(byte, out);
-        }
+        out.push_back(keys::kEscape);
+        ground(byte, out);
       }
+      return;
+    case State::EscapeChar:
+      state_ = State::Ground;
+      if (printable(byte)) {
+        // More text in the same read: Esc typed (or pasted) before text.
+        out.push_back(keys::kEscape);
+        ground(held_, out);
+      } else {
+        out.push_back(keys::altKey(held_));
+      }
+      ground(byte, out);
       return;
     case State::Csi:
       if (byte == '[' && params_.empty()) {
@@ -145,10 +184,19 @@ void TerminalKeyDecoder::feed(uint8_t byte, std::vector<uint16_t>& out) {
   }
 }
 
+void TerminalKeyDecoder::endOfRead(std::vector<uint16_t>& out) {
+  if (state_ != State::EscapeChar) return;
+  state_ = State::Ground;
+  out.push_back(keys::altKey(held_));
+}
+
 void TerminalKeyDecoder::timeout(std::vector<uint16_t>& out) {
   switch (state_) {
     case State::Escape:
       out.push_back(keys::kEscape);
+      break;
+    case State::EscapeChar:
+      out.push_back(keys::altKey(held_));
       break;
     default:
       break;  // an unfinished sequence is dropped
@@ -161,6 +209,7 @@ std::vector<uint16_t> decodeTerminalKeys(const std::string& bytes) {
   TerminalKeyDecoder decoder;
   std::vector<uint16_t> out;
   for (unsigned char b : bytes) decoder.feed(b, out);
+  decoder.endOfRead(out);
   decoder.timeout(out);
   return out;
 }

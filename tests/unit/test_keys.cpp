@@ -82,7 +82,14 @@ TEST(TerminalKeys, SequencesDecodeToBiosCodes) {
       {"\x1bOP\x1b[15~\x1b[24~", {0x3B00, 0x3F00, 0x8600}},
       {"\x1b[1;2P", {0x5400}},
       {"\x1b[[A", {0x3B00}},
-      {"\x1bx", {0x2D00}},   // Alt-X
+      {"\x1bx", {0x2D00}},   // Alt-X: Esc and one character, alone in a read
+      {"\x1b" "5", {0x7C00}},   // Alt-5
+      {"\x1bx\x1b[A", {0x2D00, 0x4800}},
+      {"\x1b" "56", {0x011B, 0x0035, 0x0036}},  // Esc typed fast before text: Esc, then the text
+      {"\x1b" "ab", {0x011B, 0x0061, 0x0062}},
+      {"\x1b[120;3u", {0x2D00}},       // Alt-X as "CSI u" spells it
+      {"\x1b[27;3;120~", {0x2D00}},    // and as xterm's modifyOtherKeys
+      {"\x1b[53;1u", {0x0035}},
       {"\x1b\x1b[A", {0x011B, 0x4800}},
       {"\xc3\xa9", {0x0082}},
       {"\x1b[200~", {}},  // unknown sequences are dropped
