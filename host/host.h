@@ -40,10 +40,11 @@ void writeError(const char* text, size_t length);
 
 // ---- Input
 
-// Redirected standard input, a byte at a time, with one byte of push-back;
-// -1 at the end of the input.
+// Redirected standard input, a byte at a time; -1 at the end of the input.
 int readInputByte();
-void unreadInputByte(int byte);
+// The next byte of redirected input, whoever reads it, is dropped when it is
+// `byte` (the LF of a CR LF, once the CR has ended a line).
+void skipInputByteIf(int byte);
 
 // Waits for a byte of redirected input or a key in the key buffer, whichever
 // comes first: the byte, -1 at the end of the input, -2 when a key waits.
@@ -81,6 +82,8 @@ enum class CursorShape {
   Block,      // insert mode
 };
 
+enum class ScreenChange { None, Resized, Resumed };
+
 struct TextScreen {
   // False for a plain text stream (redirected output): the cursor can neither
   // be moved back nor shapes and erases shown, so the console writes each
@@ -107,6 +110,11 @@ struct TextScreen {
   void (*setCursorShape)(CursorShape shape);
   // Makes everything written so far visible.
   void (*flush)();
+  // What happened to the screen behind the console's back since last asked:
+  // ScreenChange::Resized when it changed width (the cursor and width are
+  // those of the new layout, the line may need rewriting), Resumed after the
+  // program was stopped and continued (the shell has written in between).
+  ScreenChange (*changed)();
 };
 
 // The console's screen. On the desktop: the terminal on standard output, or

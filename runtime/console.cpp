@@ -1,6 +1,8 @@
 #include "runtime/console.h"
 
 #include "host/host.h"
+#include "machine/codepage.h"
+#include "machine/key_buffer.h"
 #include "machine/keycodes.h"
 #include "runtime/keyboard.h"
 #include "runtime/line_editor.h"
@@ -20,9 +22,10 @@ void write(const host::TextScreen& screen, std::string_view text) { screen.write
 // "*Break*" after the typed text, the pause, and a normal end.
 [[noreturn]] void breakProgram(const host::TextScreen& screen) {
   write(screen, "*Break*");
-  // The pause starts with its own line end; without it the shell's prompt
-  // would follow on the same row.
-  if (stdinRedirected() || stdoutRedirected()) screen.lineEnd();
+  // The pause starts with its own line end. Without the pause, output to a
+  // file or pipe ends here, as on the PC; on a terminal the shell's prompt,
+  // which (unlike DOS's) starts where the cursor is, gets a row of its own.
+  if (stdinRedirected() && !stdoutRedirected()) screen.lineEnd();
   screen.flush();
   flushKeys();
   pauseAfterError();
@@ -31,20 +34,62 @@ void write(const host::TextScreen& screen, std::string_view text) { screen.write
 
 }  // namespace
 
-int nextKeyboardKey() { return readKey(); }
+int nextKeyboardKey() {
+  uint16_t code;
+  for (;;) {
+    if (keybuf::take(code)) return code;
+    switch (host::textScreen().changed()) {
+      case host::ScreenChange::Resized: return kKeyResized;
+      case host::ScreenChange::Resumed: return kKeyResumed;
+      case host::ScreenChange::None: break;
+    }
+    host::waitForKey(100);
+  }
+}
 
-int nextInputKey() {
-  int b = host::readInputByte();
-  if (b < 0) return -1;
+namespace {
+
+int keyFromInputByte(int b) {
   if (b == '\r') {
-    // CR LF is one line end; any other byte is left for whoever reads next.
-    int after = host::readInputByte();
-    if (after >= 0 && after != '\n') host::unreadInputByte(after);
+    // The line ends at once, even on a live pipe; the LF of a CR LF is dropped
+    // whenever it comes.
+    host::skipInputByteIf('\n');
     return keys::kEnter;
   }
   // Text files here end their lines with LF alone.
   if (b == '\n') return keys::kEnter;
   return keys::charKey(static_cast<uint8_t>(b));
+}
+
+struct InputText {
+  Utf8Decoder utf8;
+  int queued = -1;  // a key decoded along with the one returned
+};
+InputText inputText;
+
+}  // namespace
+
+int nextInputKey() {
+  if (inputText.queued >= 0) {
+    int key = inputText.queued;
+    inputText.queued = -1;
+    return key;
+  }
+  for (;;) {
+    int b = host::readInputByte();
+    if (b < 0) return -1;
+    int text = -1;
+    bool taken = inputText.utf8.feed(static_cast<uint8_t>(b),
+                                     [&](char32_t c) { text = keys::charKey(cp437FromUnicode(c)); });
+    if (taken) {
+      if (text >= 0) return text;
+      continue;
+    }
+    int key = keyFromInputByte(b);
+    if (text < 0) return key;
+    inputText.queued = key;  // a broken sequence before an ASCII byte
+    return text;
+  }
 }
 
 void printLine(const host::TextScreen& screen, std::string_view text) {
@@ -55,7 +100,7 @@ void printLine(const host::TextScreen& screen, std::string_view text) {
   screen.flush();
 }
 
-std::string editLine(const host::TextScreen& screen, NextKey next, bool live) {
+std::string editLine(const host::TextScreen& screen, NextKey next, bool live, std::string_view prompt) {
   LineEditor ed;
   ed.reset();
   size_t shown = 0;
@@ -63,6 +108,11 @@ std::string editLine(const host::TextScreen& screen, NextKey next, bool live) {
   screen.flush();
   for (;;) {
     int key = next();
+    if (key == kKeyResized || key == kKeyResumed) {
+      if (live) showAfresh(screen, ed, key == kKeyResumed ? prompt : std::string_view(), key == kKeyResumed, shown);
+      screen.flush();
+      continue;
+    }
     if (key < 0) {
       if (live) screen.setCursorShape(host::CursorShape::Normal);
       screen.flush();
@@ -92,7 +142,7 @@ std::string editLine(const host::TextScreen& screen, NextKey next, bool live) {
 int32_t inputLong(const host::TextScreen& screen, NextKey next, bool live) {
   for (;;) {
     write(screen, "? ");
-    std::string line = editLine(screen, next, live);
+    std::string line = editLine(screen, next, live, "? ");
     screen.lineEnd();
     ParseResult result = parseLong(line);
     if (result.status == ParseStatus::Ok) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "host/host.h"
 #include "runtime/line_editor.h"
@@ -13,6 +14,12 @@ namespace console {
 // shape, beeps, and puts the cursor on the editor's. `shown` is where the
 // screen's cursor stands, in characters from the start of the line; updated.
 void showEdit(const host::TextScreen& screen, const LineEditor& ed, const EditEffect& effect, size_t& shown);
+
+// Writes the whole line again and puts the cursor on the editor's: in place
+// (the screen has a new layout), or, with `newRow`, after `prompt` at the
+// start of a row of its own, as when the shell wrote over the screen.
+void showAfresh(const host::TextScreen& screen, const LineEditor& ed, std::string_view prompt, bool newRow,
+                size_t& shown);
 
 // Moves the screen's cursor to position `to` of the line.
 void moveWithinLine(const host::TextScreen& screen, size_t to, size_t& shown);

@@ -146,7 +146,7 @@ void writeError(const char* text, size_t length) { web_write_bytes(text, int(len
 
 // Nothing reads a redirected input here.
 int readInputByte() { return -1; }
-void unreadInputByte(int) {}
+void skipInputByteIf(int) {}
 int waitInputByteOrKey() { return -1; }
 
 // Yields until a key is pushed or `timeout_ms` has passed (never, when negative).

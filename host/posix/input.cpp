@@ -13,7 +13,7 @@
 namespace {
 
 struct Input {
-  int pushedBack = -1;  // the byte given back by unreadInputByte, or -1
+  int skipIf = -1;      // the byte skipInputByteIf asked to drop next, or -1
   int keyEvent = -1;    // eventfd made readable by every pushed key
 };
 Input input;
@@ -38,36 +38,46 @@ void startKeyEvents() {
 
 namespace host {
 
-int readInputByte() {
-  if (input.pushedBack >= 0) {
-    int b = input.pushedBack;
-    input.pushedBack = -1;
-    return b;
-  }
+namespace {
+
+// The next byte; -2 when it was the one to skip.
+int readOrSkip() {
   unsigned char b;
   for (;;) {
     ssize_t n = read(STDIN_FILENO, &b, 1);
-    if (n == 1) return b;
-    if (n == 0) return -1;
-    if (errno != EINTR) return -1;
+    if (n < 0 && errno == EINTR) continue;
+    int skip = input.skipIf;
+    input.skipIf = -1;
+    return n == 1 ? (b == skip ? -2 : b) : -1;
   }
 }
 
-void unreadInputByte(int byte) { input.pushedBack = byte; }
+}  // namespace
+
+int readInputByte() {
+  int b;
+  while ((b = readOrSkip()) == -2) {}
+  return b;
+}
+
+void skipInputByteIf(int byte) { input.skipIf = byte; }
 
 int waitInputByteOrKey() {
-  if (input.pushedBack >= 0) return readInputByte();
   for (;;) {
     if (keybuf::waiting()) return -2;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {input.keyEvent, POLLIN, 0}};
     int n = poll(fds, input.keyEvent >= 0 ? 2 : 1, -1);
     if (n < 0 && errno != EINTR) return readInputByte();
+    if (n < 0) continue;
     if (fds[1].revents & POLLIN) {
       uint64_t drained;
       ssize_t ignored = read(input.keyEvent, &drained, sizeof drained);
       (void)ignored;
     }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return readInputByte();
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      int b = readOrSkip();
+      if (b != -2) return b;
+    }
   }
 }
 

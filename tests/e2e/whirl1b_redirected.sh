@@ -38,8 +38,24 @@ output_is "$PROMPT" "? 12"
 run 'junk\0335\n' 0
 output_is "$PROMPT" "? 5"
 
+# A break with the pause skipped writes nothing after "*Break*".
 run '12\003' 0
-output_is "$PROMPT" "? 12*Break*"
+printf '%s\n%s' "$PROMPT" "? 12*Break*" > "$WORK/want"
+cmp -s "$WORK/want" "$WORK/out" || { od -c "$WORK/out" | tail -3 >&2; fail "bytes after a break: not just '*Break*'"; }
+
+# UTF-8 in, UTF-8 out: the line's characters are the PC's, shown as such.
+run 'é\n7\n' 0
+output_is "$PROMPT" "? é" "" "Redo from start" "? 7"
+
+# On a live pipe a CR ends the line at once; the LF after it, however late,
+# is still part of that line end and not the key that ends the program.
+(printf '7\r'; sleep 1.5; printf '\n'; sleep 1; printf x) | timeout 20 "$PROGRAM" > "$WORK/out" 2> "$WORK/err" &
+wait_for 1 grep -qx '? 7' "$WORK/out" || fail "a line ended by CR was not accepted while the pipe stayed open"
+started=$(date +%s%N)
+wait
+elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+output_is "$PROMPT" "? 7"
+[ "$elapsed_ms" -ge 1800 ] || fail "the program ended ${elapsed_ms} ms after the line: the LF of its CR LF was taken as a key"
 
 run '12' 255
 grep -q '^Unprintable error in module WHIRL1B  at address ' "$WORK/err" || fail "no error report: $(cat "$WORK/err")"
