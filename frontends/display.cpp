@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "host/host.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
+#include "machine/key_buffer.h"
+#include "machine/keycodes.h"
 #include "machine/scanout.h"
 #include "machine/vga.h"
 
@@ -32,6 +35,9 @@ struct Display {
   const Frontend* active = nullptr;    // the open front-end, or null
   bool hooksAdded = false;             // the restore hooks are in place
   bool shown = false;                  // the graphics mode has been shown
+  std::string failures;                // why front-ends could not be opened
+  std::atomic<bool> lost{false};       // the connection to the display went away
+  std::string lostWhy;                 // set before `lost`
 };
 Display display;
 
@@ -64,6 +70,32 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   frontend->close();
 }
 
+}  // namespace
+
+void noteOpenFailure(const char* frontend, const char* why) {
+  if (!display.failures.empty()) display.failures += "; ";
+  display.failures += std::string(frontend) + ": " + why;
+}
+
+void displayLost(const char* why) {
+  display.lostWhy = why;
+  display.lost.store(true);
+  keybuf::push(keys::kEscape);  // as when the window is closed
+  for (;;) pause();
+}
+
+namespace posix {
+
+bool displayWasLost(std::string& message) {
+  if (!display.lost.load()) return false;
+  message = "whirl: " + display.lostWhy;
+  return true;
+}
+
+}  // namespace posix
+
+namespace {
+
 // The front-end named by WHIRL_DISPLAY (unset: the window); null for an
 // unknown name.
 const Frontend* chosenFrontend() {
@@ -78,7 +110,7 @@ const Frontend* chosenFrontend() {
 // WHIRL_DISPLAY is unset and standard output is one; otherwise null.
 const Frontend* fallbackFrontend() {
   const char* name = std::getenv("WHIRL_DISPLAY");
-  if ((!name || !*name) && posix::stdoutIsTerminal()) return &kTerminalFrontend;
+  if (!name || !*name) return &kTerminalFrontend;
   return nullptr;
 }
 
@@ -102,7 +134,7 @@ bool openFrontend(const Frontend* frontend, const char* title) {
 // Async-signal-safe: the mode set back to text clears the text screen, which
 // here is the terminal the program was started from.
 void clearTextScreen() {
-  if (display.shown && posix::stdoutIsTerminal()) {
+  if (display.shown && posix::terminalTakesSequences() && posix::isForeground(STDOUT_FILENO)) {
     static const char kClear[] = "\x1b[H\x1b[2J";
     writeWithin(STDOUT_FILENO, kClear, sizeof kClear - 1, 200);
   }
@@ -128,7 +160,11 @@ bool openDisplay(const char* title) {
   if (!opened && frontend) {
     if (const Frontend* fallback = fallbackFrontend()) opened = openFrontend(fallback, title);
   }
-  if (!opened) return false;
+  if (!opened) {
+    // One line of reason before the report.
+    if (frontend && !display.failures.empty()) std::fprintf(stderr, "whirl: no display: %s\n", display.failures.c_str());
+    return false;
+  }
   if (!display.hooksAdded) addRestoreHook(closeDisplay, false);
   display.hooksAdded = true;
   display.shown = true;
@@ -139,7 +175,12 @@ void closeDisplay() {
   if (!display.active) return;
   if (display.thread.joinable()) {
     display.stopRequested = true;
-    display.thread.join();
+    // A display thread whose connection went away never comes back.
+    if (display.lost.load()) {
+      display.thread.detach();
+    } else {
+      display.thread.join();
+    }
   }
   display.active = nullptr;
 }

@@ -20,3 +20,13 @@ struct Frontend {
 extern const Frontend kWindowFrontend;
 extern const Frontend kTerminalFrontend;
 extern const Frontend kHeadlessFrontend;
+
+// Why a front-end could not be opened, for the line written before the
+// report: called by `open` when it returns false.
+void noteOpenFailure(const char* frontend, const char* why);
+
+// The connection to the display went away under the open front-end (the X
+// server ended, say): the program ends as if a key was pressed, with exit
+// code 1 and a message. Called on the display thread, which must then never
+// return to the front-end.
+void displayLost(const char* why);

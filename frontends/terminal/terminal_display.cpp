@@ -39,6 +39,7 @@ struct TerminalDisplay {
   std::atomic<bool> leaving{false};      // an exit is putting the screen back: write nothing more
   std::atomic<bool> writing{false};      // the display thread is inside write()
   std::atomic<bool> resized{false};      // SIGWINCH came: re-fit before the next frame
+  std::atomic<bool> paused{false};       // the program is stopped: the terminal is the shell's
   struct sigaction previousWinch;        // put back on close
   bool hookAdded = false;                // the restore hook is in place
   term::Picture picture;                 // the fit and the cells between frames
@@ -82,7 +83,7 @@ void writeFrame(const std::string& bytes) {
       end = cut != std::string::npos && cut > at ? cut : at + kChunkBytes;
     }
     td.writing.store(true);
-    if (td.leaving.load()) {
+    if (td.leaving.load() || td.paused.load()) {
       td.writing.store(false);
       return;
     }
@@ -104,14 +105,45 @@ void restoreScreen() {
   if (td.screenShown.exchange(false)) writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
 }
 
+// Suspend hook: the main screen back while the program is stopped; on
+// resume the picture again, re-fitted and drawn whole.
+void suspendScreen(bool resume) {
+  if (!resume) {
+    td.paused.store(true);
+    for (int i = 0; i < 200 && td.writing.load(); ++i) {
+      timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+    if (td.screenShown.exchange(false)) writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
+    return;
+  }
+  if (td.leaving.load()) return;
+  td.screenShown.store(true);
+  writeToTerminal(kShowScreen, sizeof kShowScreen - 1, kFrameStall_ms);
+  td.resized.store(true);
+  td.paused.store(false);
+}
+
 bool openTerminal(const char*, int* frame_us) {
-  if (!isatty(STDOUT_FILENO)) return false;
+  if (!isatty(STDOUT_FILENO)) {
+    noteOpenFailure("no terminal display", "standard output is not a terminal");
+    return false;
+  }
+  if (!posix::terminalTakesSequences()) {
+    noteOpenFailure("no terminal display", "TERM is dumb");
+    return false;
+  }
+  if (!posix::isForeground(STDOUT_FILENO)) {
+    noteOpenFailure("no terminal display", "the program is not the terminal's foreground job");
+    return false;
+  }
   // Exit signals go to the other threads, so the restore hook never waits
-  // on a write of this thread's own.
+  // on a write of this thread's own; an exit's writes never stop on SIGTTOU.
   posix::blockExitSignalsOnThisThread();
   sigset_t blocked;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGWINCH);
+  sigaddset(&blocked, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   openOwnDescriptor();
 
@@ -130,6 +162,7 @@ bool openTerminal(const char*, int* frame_us) {
   td.leaving.store(false);
   if (!td.hookAdded) {
     host::addRestoreHook(restoreScreen, true);
+    posix::addSuspendHook(suspendScreen);
     td.hookAdded = true;
   }
   td.screenShown.store(true);
@@ -139,7 +172,7 @@ bool openTerminal(const char*, int* frame_us) {
 }
 
 void presentTerminal(const uint32_t* pixels) {
-  if (td.leaving.load()) return;
+  if (td.leaving.load() || td.paused.load()) return;
   if (td.resized.exchange(false)) {
     int cols, rows;
     terminalSize(cols, rows);

@@ -1,8 +1,10 @@
 // The emulated screen in a desktop window: the 320 x 200 picture at the 4:3
 // shape of a VGA monitor, letterboxed in black, crisp at any size.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -37,22 +39,58 @@ bool haveEnv(const char* name) {
   return v && *v;
 }
 
+// Xlib ends the process when its connection breaks; this ends the program
+// the normal way instead (on the display thread, which never returns).
+extern "C" int onXConnectionLost(void*) {
+  displayLost("lost the connection to the X display server");
+  return 0;
+}
+
+void catchXConnectionLoss() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onXConnectionLost);
+  dlclose(xlib);
+}
+
+bool failed(const char* why) {
+  noteOpenFailure("no window", why);
+  return false;
+}
+
 bool openWindow(const char* title, int* frame_us) {
   // Without a display server there is no window to be had; SDL's stand-ins
   // (an off-screen or dummy driver) would show nothing.
-  if (!haveEnv("DISPLAY") && !haveEnv("WAYLAND_DISPLAY") && !haveEnv("SDL_VIDEODRIVER")) return false;
+  if (!haveEnv("DISPLAY") && !haveEnv("WAYLAND_DISPLAY") && !haveEnv("SDL_VIDEODRIVER"))
+    return failed("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  // Only the display servers the environment names are tried, so that a
+  // library's complaint about one that is not there (Wayland's about
+  // XDG_RUNTIME_DIR) never reaches the user.
+  if (!haveEnv("SDL_VIDEODRIVER")) {
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    bool waylandUsable = wayland && *wayland && (wayland[0] == '/' || haveEnv("XDG_RUNTIME_DIR"));
+    if (!waylandUsable && !haveEnv("DISPLAY")) return failed("WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not");
+    if (!waylandUsable) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals are the program's own
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::string why = std::string("cannot connect to the display server (") + SDL_GetError() + ")";
+    return failed(why.c_str());
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+    return failed("SDL has only an off-screen video driver");
   }
+  if (SDL_strcmp(driver, "x11") == 0) catchXConnectionLoss();
   int scale = firstScale();
   win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!win.window) {
+    noteOpenFailure("no window", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
@@ -62,6 +100,7 @@ bool openWindow(const char* title, int* frame_us) {
     win.screenTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                       vga::kWidth, vga::kHeight);
   if (!win.screenTexture) {
+    noteOpenFailure("no window", SDL_GetError());
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
     SDL_DestroyWindow(win.window);
     win.renderer = nullptr;

@@ -10,6 +10,17 @@
 #include "machine/scanout.h"
 #include "machine/vga.h"
 
+namespace {
+
+// libpng's complaints become the program's one message, never lines of their own.
+void onPngError(png_structp png, png_const_charp message) {
+  if (auto* reason = static_cast<std::string*>(png_get_error_ptr(png))) *reason = message;
+  png_longjmp(png, 1);
+}
+void onPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t dac[256][3],
                      std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -17,13 +28,16 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
     error = "whirl: cannot write screenshot " + path + ": " + std::strerror(errno);
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  static std::string reason;
+  reason = "PNG encoding failed";
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, onPngError, onPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
+    int writeErrno = std::ferror(file) ? errno : 0;
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
     std::remove(path.c_str());
-    error = "whirl: cannot write screenshot " + path + ": PNG encoding failed";
+    error = "whirl: cannot write screenshot " + path + ": " + (writeErrno ? std::strerror(writeErrno) : reason);
     return false;
   }
   png_init_io(png, file);

@@ -102,19 +102,35 @@ TEST(Programs, KeyAtTheFirstPollEndsBeforeAnyRotationWithTheExactPicture) {
   }
 }
 
-TEST(Programs, NoDisplayIsAnIllegalFunctionCall) {
-  ProgramOptions o;
-  o.unsetEnv = kNoDisplay;
-  ProgramRun run = runProgram(WHIRL1_PATH, o);
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_TRUE(testing::internal::RE::PartialMatch(
-      run.err, testing::internal::RE("^\nIllegal function call in module WHIRL1   at address [0-9A-F]{4}:[0-9A-F]{4}\n$")))
-      << run.err;
-  o.setEnv = {"WHIRL_DISPLAY=bogus"};
-  run = runProgram(WHIRL1_PATH, o);
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_NE(run.err.find("WHIRL_DISPLAY=bogus"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Illegal function call in module WHIRL1  "), std::string::npos) << run.err;
+TEST(Programs, NoDisplayIsAnIllegalFunctionCallAfterALineSayingWhy) {
+  const std::string report = "\nIllegal function call in module WHIRL1   at address 1000:0011\n";
+  struct Case {
+    std::vector<std::string> env;
+    std::string reason;  // the one line before the report
+  };
+  const Case cases[] = {
+      {{}, "whirl: no display: no window: neither DISPLAY nor WAYLAND_DISPLAY is set; "
+           "no terminal display: standard output is not a terminal\n"},
+      {{"WHIRL_DISPLAY=window"}, "whirl: no display: no window: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+      {{"WHIRL_DISPLAY=terminal"}, "whirl: no display: no terminal display: standard output is not a terminal\n"},
+      // No server at DISPLAY, and nothing set up for Wayland: only the reason,
+      // no library's own complaint about either.
+      {{"DISPLAY=:8531", "WHIRL_DISPLAY=window"},
+       "whirl: no display: no window: cannot connect to the display server (x11 not available)\n"},
+      {{"WAYLAND_DISPLAY=wayland-9", "WHIRL_DISPLAY=window"},
+       "whirl: no display: no window: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not\n"},
+      {{"WHIRL_DISPLAY=bogus"},
+       "whirl: WHIRL_DISPLAY=bogus is not a display (use window, terminal or headless)\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramOptions o;
+    o.unsetEnv = kNoDisplay;
+    o.unsetEnv.push_back("XDG_RUNTIME_DIR");
+    o.setEnv = c.env;
+    ProgramRun run = runProgram(WHIRL1_PATH, o);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, c.reason + report);
+  }
 }
 
 TEST(Programs, No87IsEchoedAsTheFirstLine) {
@@ -130,15 +146,30 @@ TEST(Programs, No87IsEchoedAsTheFirstLine) {
   EXPECT_EQ(run.out, "");
 }
 
-TEST(Programs, UnwritableScreenshotExitsWithOneAndSaysWhy) {
-  ProgramOptions o;
-  o.unsetEnv = kNoDisplay;
-  const std::string shot = "/nonexistent-dir/shot.png";
-  o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=" + shot};
-  o.input = "x";
-  ProgramRun run = runProgram(WHIRL1_PATH, o);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(shot), std::string::npos) << run.err;
+TEST(Programs, UnwritableScreenshotExitsWithOneAndSaysWhyInOneLine) {
+  const std::string inMissingDir = "/nonexistent-dir/shot.png";
+  const std::string tooLarge = tempPath("too-large.png");
+  struct Case {
+    std::string path;
+    long sizeLimit;
+    std::string err;  // everything on standard error
+  };
+  const Case cases[] = {
+      {inMissingDir, -1, "whirl: cannot write screenshot " + inMissingDir + ": No such file or directory\n"},
+      // The write fails part-way: the program's message alone, not the PNG library's as well.
+      {tooLarge, 2000, "whirl: cannot write screenshot " + tooLarge + ": File too large\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramOptions o;
+    o.unsetEnv = kNoDisplay;
+    o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=" + c.path};
+    o.input = "x";
+    o.fileSizeLimit = c.sizeLimit;
+    ProgramRun run = runProgram(WHIRL1_PATH, o);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(fs::exists(c.path));
+  }
 }
 
 TEST(Programs, EndOfInputEndsNormallyAndSignalsEndWithTheirCode) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,12 @@ ProgramRun runProgram(const std::string& path, const ProgramOptions& options) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (options.closeInput) close(0);
+    if (options.fileSizeLimit >= 0) {
+      rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);
+    }
     for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
     for (const auto& kv : options.setEnv) putenv(const_cast<char*>(kv.c_str()));
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
