@@ -39,7 +39,9 @@ void beep() { web_text_beep(); }
 void setCursorShape(CursorShape shape) { web_text_cursor(shape == CursorShape::Block); }
 void flush() {}  // the page redraws the grid once per animation frame
 
-constexpr TextScreen kPage{true, columns, column, write, lineEnd, move, erase, beep, setCursorShape, flush};
+host::ScreenChange unchanged() { return host::ScreenChange::None; }
+
+constexpr TextScreen kPage{true, columns, column, write, lineEnd, move, erase, beep, setCursorShape, flush, unchanged};
 
 }  // namespace
 

@@ -3,14 +3,21 @@
 // the screenshot.
 #include "host/posix/process.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/posix/capture.h"
@@ -30,14 +37,69 @@ Hook hooks[kMaxHooks];
 std::atomic<int> hookCount{0};
 
 bool outputIsTerminal = false;
+bool outputTakesSequences = false;
 
-// From a signal handler only the signal-safe hooks run.
+// From a signal handler only the signal-safe hooks run. A write to the
+// terminal from the background must not stop the exit: SIGTTOU is blocked.
 void runHooks(bool fromSignal) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
   for (int i = hookCount.load() - 1; i >= 0; --i) {
     Hook& h = hooks[i];
     if (fromSignal && !h.signalSafe) continue;
     if (h.done.exchange(true)) continue;
     h.fn();
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+std::mutex suspendMutex;
+std::vector<posix::SuspendHook> suspendHooks;
+
+void runSuspendHooks(bool resume) {
+  std::lock_guard<std::mutex> lock(suspendMutex);
+  if (resume) {
+    for (auto hook : suspendHooks) hook(true);
+  } else {
+    for (auto it = suspendHooks.rbegin(); it != suspendHooks.rend(); ++it) (*it)(false);
+  }
+}
+
+// SIGTSTP and SIGCONT, blocked everywhere, are taken here.
+void jobControlLoop(sigset_t signals) {
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&signals, &sig) != 0) continue;
+    if (sig == SIGTSTP) {
+      runSuspendHooks(false);
+      kill(getpid(), SIGSTOP);
+    } else {
+      runSuspendHooks(posix::isForeground(STDIN_FILENO) || posix::isForeground(STDOUT_FILENO));
+    }
+  }
+}
+
+void startJobControl() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTSTP);
+  sigaddset(&signals, SIGCONT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any other thread starts
+  std::thread(jobControlLoop, signals).detach();
+}
+
+// Descriptors 0, 1 and 2 closed at start read and write /dev/null, so that
+// nothing the program opens later lands on them.
+void openMissingStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
   }
 }
 
@@ -73,8 +135,14 @@ void installSignalHandlers() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGTTOU);
   sa.sa_handler = onTerminatingSignal;
-  for (int sig : kTerminatingSignals) sigaction(sig, &sa, nullptr);
+  for (int sig : kTerminatingSignals) {
+    // A signal ignored at start (nohup's SIGHUP, say) stays ignored.
+    struct sigaction was;
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
   sa.sa_handler = onCrashSignal;
   sa.sa_flags = SA_RESETHAND;
   for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
@@ -87,6 +155,17 @@ void installSignalHandlers() {
 namespace posix {
 
 bool stdoutIsTerminal() { return outputIsTerminal; }
+bool terminalTakesSequences() { return outputTakesSequences; }
+
+bool isForeground(int fd) {
+  pid_t group = tcgetpgrp(fd);
+  return group >= 0 && group == getpgrp();
+}
+
+void addSuspendHook(SuspendHook hook) {
+  std::lock_guard<std::mutex> lock(suspendMutex);
+  suspendHooks.push_back(hook);
+}
 
 void blockExitSignalsOnThisThread() {
   sigset_t blocked;
@@ -101,9 +180,13 @@ void blockExitSignalsOnThisThread() {
 namespace host {
 
 void start(bool& inputRedirected, bool& outputRedirected) {
+  openMissingStandardDescriptors();
   inputRedirected = !isatty(STDIN_FILENO);
   outputIsTerminal = isatty(STDOUT_FILENO);
   outputRedirected = !outputIsTerminal;
+  const char* term = std::getenv("TERM");
+  outputTakesSequences = outputIsTerminal && !(term && std::strcmp(term, "dumb") == 0);
+  startJobControl();
   installSignalHandlers();
   std::atexit(restoreAtExit);
   posix::startKeyEvents();
@@ -124,7 +207,11 @@ void addRestoreHook(RestoreHook hook, bool signalSafe) {
 
 void runRestoreHooks() { runHooks(false); }
 
-int beforeRestore(int code, std::string& message) { return writeScreenshotIfAsked(message) ? code : 1; }
+int beforeRestore(int code, std::string& message) {
+  if (!writeScreenshotIfAsked(message)) code = 1;
+  if (posix::displayWasLost(message)) code = 1;
+  return code;
+}
 
 void exit(int code) { _exit(code); }
 

@@ -2,10 +2,31 @@
 // handling, beyond the seam in host/host.h.
 #pragma once
 
+#include <string>
+
 namespace posix {
 
 // Fixed at start: standard output is a terminal.
 bool stdoutIsTerminal();
+// Fixed at start: standard output is a terminal that takes control sequences
+// (TERM is not "dumb"): the terminal display and the editable text screen.
+bool terminalTakesSequences();
+
+// The terminal on `fd` has this process's group in the foreground: only then
+// does the program take it (modes, keys, the terminal display).
+// Async-signal-safe.
+bool isForeground(int fd);
+
+// The display's connection went away; `message` says so.
+bool displayWasLost(std::string& message);
+
+// Job control. On SIGTSTP every hook is called with false, newest first, to
+// give the terminal back as on exit, and the process stops; on SIGCONT each
+// is called with true, oldest first, to take it again and repaint, when the
+// program is then the terminal's foreground (else with false). Called on a
+// thread of their own.
+using SuspendHook = void (*)(bool resume);
+void addSuspendHook(SuspendHook hook);
 
 // Blocks on the calling thread every signal that ends the program through the
 // restore hooks, so that they run on another thread.

@@ -1,56 +1,134 @@
 #include "host/posix/terminal.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "host/host.h"
+#include "host/posix/io.h"
+#include "host/posix/process.h"
 #include "host/posix/terminal_keys.h"
 #include "machine/key_buffer.h"
 
 namespace {
 
-// The terminal's state as the program found it.
+// The terminal's state as the program found it, and the reader's.
 struct Terminal {
-  termios savedModes;       // standard input's modes at start
-  bool modesSaved = false;  // savedModes holds them, to be put back
+  termios savedModes;                // standard input's modes at start
+  termios rawModes;                  // the modes while the program has the terminal
+  bool modesSaved = false;           // savedModes holds them
+  std::atomic<bool> modesTaken{false};  // raw mode is set now, to be put back
+  bool readerStarted = false;
+  TerminalKeyDecoder decoder;        // the start-up drain's, then the reader thread's
+  // A cursor-position report asked for and its answer.
+  std::mutex reportMutex;
+  std::condition_variable reportArrived;
+  std::atomic<bool> reportWanted{false};
+  int reportColumn = -1;
 };
 Terminal terminal;
 
-// Async-signal-safe: tcsetattr only.
+// Async-signal-safe. Only while the program is the terminal's foreground:
+// otherwise the modes are the shell's. SIGTTOU is blocked so that this never
+// stops the process.
+void setModes(const termios& modes) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  if (posix::isForeground(STDIN_FILENO)) tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 void restoreModes() {
-  if (terminal.modesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
+  if (terminal.modesTaken.exchange(false)) setModes(terminal.savedModes);
 }
 
 // An Esc not followed by the rest of a sequence within this time is a key.
 constexpr int kEscapeTimeout_ms = 30;
 
-void readerLoop() {
-  TerminalKeyDecoder decoder;
-  std::vector<uint16_t> codes;
+// Feeds one read's bytes; false when the terminal went away.
+bool readOnce(std::vector<uint16_t>& codes) {
   unsigned char bytes[64];
+  ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
+  if (terminal.reportWanted.exchange(false)) terminal.decoder.expectReport();
+  for (ssize_t i = 0; i < n; ++i) terminal.decoder.feed(bytes[i], codes);
+  terminal.decoder.endOfRead(codes);
+  int row, column;
+  if (terminal.decoder.takeReport(row, column)) {
+    std::lock_guard<std::mutex> lock(terminal.reportMutex);
+    terminal.reportColumn = column - 1;
+    terminal.reportArrived.notify_all();
+  }
+  return true;
+}
+
+void readerLoop() {
+  std::vector<uint16_t> codes;
   for (;;) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&fd, 1, decoder.pending() ? kEscapeTimeout_ms : -1);
+    int ready = poll(&fd, 1, terminal.decoder.pending() ? kEscapeTimeout_ms : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
     codes.clear();
     if (ready == 0) {
-      decoder.timeout(codes);
-    } else {
-      ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) return;  // the terminal went away
-      for (ssize_t i = 0; i < n; ++i) decoder.feed(bytes[i], codes);
+      terminal.decoder.timeout(codes);
+    } else if (!readOnce(codes)) {
+      return;  // the terminal went away
     }
     for (uint16_t code : codes) keybuf::pushWaiting(code);
+  }
+}
+
+// What the terminal holds already (keys typed before the start) goes into the
+// key buffer at once, so that the first key poll sees it. Stops while the
+// buffer is nearly full; the reader takes the rest.
+void drainWaitingKeys() {
+  std::vector<uint16_t> codes;
+  for (int reads = 0; reads < 64; ++reads) {
+    if (keybuf::count.load() > 16) return;
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return;
+    codes.clear();
+    if (!readOnce(codes)) return;
+    for (uint16_t code : codes) keybuf::push(code);
+  }
+}
+
+// Takes the terminal: raw mode, and the reader when it is not yet running.
+// Only when the program is the terminal's foreground.
+void takeTerminal() {
+  if (!terminal.modesSaved || !posix::isForeground(STDIN_FILENO)) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &terminal.rawModes);
+  terminal.modesTaken = true;
+  if (!terminal.readerStarted) {
+    drainWaitingKeys();
+    terminal.readerStarted = true;
+    std::thread(readerLoop).detach();
+  }
+}
+
+// Suspend hook: gives the modes back on a stop, takes them again on resume.
+void suspendModes(bool resume) {
+  if (resume) {
+    takeTerminal();
+  } else {
+    restoreModes();
   }
 }
 
@@ -64,18 +142,30 @@ void terminalSize(int& columns, int& rows) {
 }
 
 void startTerminalInput() {
-  if (tcgetattr(STDIN_FILENO, &terminal.savedModes) == 0) {
-    terminal.modesSaved = true;
-    host::addRestoreHook(restoreModes, true);
-    termios raw = terminal.savedModes;
-    // Keys arrive one by one, unechoed, with Ctrl-C and Ctrl-Z as bytes;
-    // output processing stays on so "\n" still starts a new line.
-    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  }
-  std::thread(readerLoop).detach();
+  if (tcgetattr(STDIN_FILENO, &terminal.savedModes) != 0) return;
+  terminal.modesSaved = true;
+  host::addRestoreHook(restoreModes, true);
+  posix::addSuspendHook(suspendModes);
+  termios raw = terminal.savedModes;
+  // Keys arrive one by one, unechoed, with Ctrl-C and Ctrl-Z as bytes;
+  // output processing stays on so "\n" still starts a new line.
+  raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminal.rawModes = raw;
+  takeTerminal();
+}
+
+bool askCursorColumn(int& column) {
+  if (!terminal.readerStarted || !posix::stdoutIsTerminal() || !posix::isForeground(STDIN_FILENO)) return false;
+  std::unique_lock<std::mutex> lock(terminal.reportMutex);
+  terminal.reportColumn = -1;
+  terminal.reportWanted = true;
+  static const char kAsk[] = "\x1b[6n";
+  if (!writeWithin(STDOUT_FILENO, kAsk, sizeof kAsk - 1, 200)) return false;
+  terminal.reportArrived.wait_for(lock, std::chrono::milliseconds(300), [] { return terminal.reportColumn >= 0; });
+  column = terminal.reportColumn;
+  return column >= 0;
 }

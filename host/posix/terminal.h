@@ -8,5 +8,13 @@
 void terminalSize(int& columns, int& rows);
 
 // Puts standard input (a terminal) in raw mode, arranges for its modes to be
-// put back on every exit path, and starts the reader.
+// put back on every exit path and on a suspend, and starts the reader. Keys
+// the terminal already holds are in the key buffer when this returns. When
+// the program is not the terminal's foreground, nothing is taken until it
+// becomes it.
 void startTerminalInput();
+
+// Asks the terminal where its cursor is (a cursor-position report, answered
+// through the reader); false when the terminal does not answer in a moment
+// or its keys are not being read. `column` counts from 0.
+bool askCursorColumn(int& column);

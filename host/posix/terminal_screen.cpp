@@ -1,9 +1,13 @@
 // The console's text screen on the desktop: the terminal on standard output,
 // driven with ANSI/xterm sequences, or plain text when standard output is
-// redirected (no sequences, "\n" line ends).
+// redirected or the terminal takes no sequences (no sequences, "\n" line
+// ends, UTF-8).
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/host.h"
@@ -15,14 +19,25 @@
 namespace {
 
 using host::CursorShape;
+using host::ScreenChange;
 using host::TextScreen;
 
-// What this side knows of the terminal's text screen.
+// What this side knows of the terminal's text screen. Text since the last
+// line end is one line to the terminal (it wraps it itself), so a terminal
+// that re-wraps its lines when resized keeps it in one piece.
 struct Screen {
-  int column = 0;  // the cursor's column as this side has moved it
-  int width = 0;   // 0 until first asked
+  int column = 0;      // the cursor's column as this side has moved it
+  int width = 0;       // 0 until first asked
+  int lineStart = 0;   // the column this line began in
+  int cells = 0;       // cells from there to the cursor
+  bool located = false;  // the terminal was asked where its cursor starts
+  CursorShape shape = CursorShape::Normal;
+  std::atomic<bool> resized{false};
+  std::atomic<bool> resumed{false};
 };
 Screen screen;
+
+extern "C" void onResized(int) { screen.resized.store(true); }
 
 int terminalWidth() {
   int columns, rows;
@@ -32,27 +47,81 @@ int terminalWidth() {
 
 void put(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
+const char* shapeSequence(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::Underline: return "\x1b[4 q";
+    case CursorShape::Block: return "\x1b[2 q";
+    default: return "\x1b[0 q";
+  }
+}
+
+// Async-signal-safe: runs from the restore hooks on every exit path.
+void restoreCursorShape() {
+  static const char kNormal[] = "\x1b[0 q";
+  bool ignored = writeWithin(STDOUT_FILENO, kNormal, sizeof kNormal - 1, 200);
+  (void)ignored;
+}
+
+// Suspend hook: the terminal's own cursor while stopped, the editor's again
+// after, and the console told to show its line afresh.
+void suspendScreen(bool resume) {
+  if (!resume) {
+    restoreCursorShape();
+    return;
+  }
+  const char* shape = shapeSequence(screen.shape);
+  bool ignored = writeWithin(STDOUT_FILENO, shape, std::strlen(shape), 200);
+  (void)ignored;
+  screen.resumed.store(true);
+}
+
+// On first use: where the terminal's cursor is (the shell may have left it
+// mid-row), and the resize and suspend handling.
+void locate() {
+  if (screen.located) return;
+  screen.located = true;
+  screen.width = terminalWidth();
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onResized;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, nullptr);
+  posix::addSuspendHook(suspendScreen);
+  std::fflush(stdout);
+  int column;
+  if (askCursorColumn(column)) {
+    screen.column = screen.lineStart = column < screen.width ? column : screen.width - 1;
+    screen.cells = 0;
+  }
+}
+
 // --- the terminal ---
 
 int termColumns() {
-  screen.width = terminalWidth();
+  locate();
   return screen.width;
 }
 
-int termColumn() { return screen.column; }
+int termColumn() {
+  locate();
+  return screen.column;
+}
 
 void termWrite(const char* text, size_t n) {
-  if (screen.width == 0) screen.width = terminalWidth();
+  locate();
   std::string out;
   for (size_t i = 0; i < n; ++i) {
     uint8_t c = static_cast<uint8_t>(text[i]);
-    char32_t u = glyphFromCp437(c);
-    appendUtf8(out, u);
-    // Past the last column the terminal would hold the cursor there until the
-    // next character; the PC is already on the next row, and so are we.
+    appendUtf8(out, glyphFromCp437(c));
+    ++screen.cells;
     if (++screen.column >= screen.width) {
-      out += "\r\n";
       screen.column = 0;
+      // The terminal holds its cursor in the last column until the next
+      // character; the PC is already on the next row. A space wraps the
+      // terminal there too (as its own wrap, so the line stays one) and is
+      // overwritten or erased like any cell after the cursor.
+      if (i + 1 == n) out += " \r";
     }
   }
   put(out);
@@ -60,12 +129,12 @@ void termWrite(const char* text, size_t n) {
 
 void termLineEnd() {
   put("\r\n");
-  screen.column = 0;
+  screen.column = screen.lineStart = screen.cells = 0;
 }
 
 void termMove(int cells) {
   if (cells == 0) return;
-  if (screen.width == 0) screen.width = terminalWidth();
+  locate();
   int target = screen.column + cells;
   int rows = target >= 0 ? target / screen.width : -((-target + screen.width - 1) / screen.width);
   int col = target - rows * screen.width;
@@ -76,6 +145,7 @@ void termMove(int cells) {
   if (col > 0) out += "\x1b[" + std::to_string(col) + "C";
   put(out);
   screen.column = col;
+  screen.cells += cells;
 }
 
 // Everything after the cursor: the line being edited is the last thing on
@@ -86,34 +156,53 @@ void termErase(int cells) {
 
 void termBeep() { std::fputc('\a', stdout); }
 
-// Async-signal-safe: runs from the restore hooks on every exit path.
-void restoreCursorShape() {
-  static const char kNormal[] = "\x1b[0 q";
-  bool ignored = writeWithin(STDOUT_FILENO, kNormal, sizeof kNormal - 1, 200);
-  (void)ignored;
-}
-
 void termSetCursorShape(CursorShape shape) {
   static bool hookAdded = false;
   if (!hookAdded) {
     host::addRestoreHook(restoreCursorShape, true);
     hookAdded = true;
   }
-  switch (shape) {
-    case CursorShape::Normal: put("\x1b[0 q"); break;
-    case CursorShape::Underline: put("\x1b[4 q"); break;
-    case CursorShape::Block: put("\x1b[2 q"); break;
-  }
+  screen.shape = shape;
+  put(shapeSequence(shape));
 }
 
 void flushOut() { std::fflush(stdout); }
+
+ScreenChange termChanged() {
+  if (screen.resumed.exchange(false)) {
+    // The shell wrote its own lines meanwhile: ask where the cursor is now.
+    screen.resized.store(false);
+    screen.width = terminalWidth();
+    screen.column = screen.lineStart = screen.cells = 0;
+    int column;
+    if (askCursorColumn(column)) screen.column = screen.lineStart = column < screen.width ? column : screen.width - 1;
+    return ScreenChange::Resumed;
+  }
+  if (screen.resized.exchange(false)) {
+    int width = terminalWidth();
+    if (width == screen.width) return ScreenChange::None;
+    // The terminal re-wraps the line at the new width, the cursor staying on
+    // its cell of it.
+    screen.width = width;
+    int at = screen.lineStart + screen.cells;
+    screen.lineStart %= width;
+    screen.column = at % width;
+    return ScreenChange::Resized;
+  }
+  return ScreenChange::None;
+}
 
 // --- plain text ---
 
 int plainColumns() { return 80; }
 
+int plainColumn() { return screen.column; }
+
+// As UTF-8, as a POSIX reader of the text expects.
 void plainWrite(const char* text, size_t n) {
-  std::fwrite(text, 1, n, stdout);
+  std::string out;
+  for (size_t i = 0; i < n; ++i) appendUtf8(out, unicodeFromCp437(static_cast<uint8_t>(text[i])));
+  put(out);
   screen.column += static_cast<int>(n);
 }
 
@@ -125,16 +214,17 @@ void plainLineEnd() {
 void ignoreCells(int) {}
 void ignore() {}
 void ignoreShape(CursorShape) {}
+ScreenChange unchanged() { return ScreenChange::None; }
 
-constexpr TextScreen kTerminal{true,       termColumns, termColumn, termWrite, termLineEnd, termMove,
-                               termErase,  termBeep,    termSetCursorShape,    flushOut};
-constexpr TextScreen kPlain{false,       plainColumns, termColumn,  plainWrite, plainLineEnd, ignoreCells,
-                            ignoreCells, ignore,       ignoreShape, flushOut};
+constexpr TextScreen kTerminal{true,      termColumns, termColumn,         termWrite, termLineEnd, termMove,
+                               termErase, termBeep,    termSetCursorShape, flushOut,  termChanged};
+constexpr TextScreen kPlain{false,       plainColumns, plainColumn, plainWrite, plainLineEnd, ignoreCells,
+                            ignoreCells, ignore,       ignoreShape, flushOut,   unchanged};
 
 }  // namespace
 
 namespace host {
 
-const TextScreen& textScreen() { return posix::stdoutIsTerminal() ? kTerminal : kPlain; }
+const TextScreen& textScreen() { return posix::terminalTakesSequences() ? kTerminal : kPlain; }
 
 }  // namespace host

@@ -104,6 +104,7 @@ constexpr TextScreen kGridScreen{
       grid.shapes.push_back(s);
     },
     [] {},
+    [] { return host::ScreenChange::None; },
 };
 
 void start(std::vector<uint16_t> keys, int width = 80) {
