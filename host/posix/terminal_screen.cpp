@@ -170,12 +170,13 @@ void flushOut() { std::fflush(stdout); }
 
 ScreenChange termChanged() {
   if (screen.resumed.exchange(false)) {
-    // The shell wrote its own lines meanwhile: ask where the cursor is now.
+    // Where the cursor is now says whether the shell wrote meanwhile.
+    int width = terminalWidth(), column;
+    if (width == screen.width && askCursorColumn(column) && column == screen.column) return ScreenChange::None;
     screen.resized.store(false);
-    screen.width = terminalWidth();
+    screen.width = width;
     screen.column = screen.lineStart = screen.cells = 0;
-    int column;
-    if (askCursorColumn(column)) screen.column = screen.lineStart = column < screen.width ? column : screen.width - 1;
+    if (askCursorColumn(column)) screen.column = screen.lineStart = column < width ? column : width - 1;
     return ScreenChange::Resumed;
   }
   if (screen.resized.exchange(false)) {

@@ -87,3 +87,83 @@ kill -TERM "$(cat "$WORK/pid")"
 wait_for 10 ended || fail "SIGTERM did not end the program"
 check_restored 143
 echo "SIGTERM: PASS"
+
+# reset_run: a fresh tmux server and no results of an earlier run.
+reset_run() {
+  tm kill-server 2>/dev/null
+  rm -f "$WORK/rc" "$WORK/pid" "$WORK/stty.after" "$WORK/go" "$WORK/raw"
+}
+pane_modes() { stty -g -F "$(pane '#{pane_tty}')"; }
+
+# 3. A key already in the terminal's queue at start ends the program at the
+#    first poll: one pass, the start picture.
+reset_run
+run_in_terminal 80 24 "while [ ! -e '$WORK/go' ]; do sleep 0.02; done
+env -u DISPLAY -u WAYLAND_DISPLAY WHIRL_DISPLAY=headless WHIRL_STATS=1 WHIRL_SCREENSHOT='$WORK/first.png' '$PROGRAM' 2> '$WORK/stats'"
+wait_for 5 tm has-session || fail "tmux did not start"
+tm send-keys x
+sleep 0.3
+touch "$WORK/go"
+wait_for 10 ended || fail "the queued key did not end the program"
+check_restored 0
+grep -q 'whirl: 1 main-loop passes' "$WORK/stats" || fail "not one pass with a key queued at start: $(cat "$WORK/stats")"
+if command -v compare >/dev/null; then
+  [ "$(compare -metric AE "$WORK/first.png" "$(dirname "$0")/../golden/whirl1_start.png" null: 2>&1)" = 0 ] ||
+    fail "the picture at the end is not the start picture"
+fi
+echo "key queued at start: PASS"
+
+# 4. Standard input closed: as with /dev/null, the end of the input ends it.
+reset_run
+run_in_terminal 120 40 "$NO_DISPLAY WHIRL_DISPLAY=terminal '$PROGRAM' <&-"
+wait_for 5 ended || fail "with standard input closed the program did not end"
+check_restored 0
+echo "standard input closed: PASS"
+
+# 5. Started by a script under timeout, which is not the terminal's
+#    foreground job: it does not take the terminal, is not stopped, and the
+#    timeout ends it.
+reset_run
+started=$(date +%s%N)
+run_in_terminal 80 24 "bash -c \"timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY WHIRL_DISPLAY=headless '$PROGRAM'\""
+wait_for 6 ended || fail "under timeout the program hung"
+elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$elapsed_ms" -lt 4500 ] || fail "under timeout the program took ${elapsed_ms} ms"
+check_restored 124
+echo "under timeout: PASS"
+
+# 6. SIGTSTP gives the terminal back (main screen, cursor, modes) and stops;
+#    SIGCONT takes it again and draws the whole picture afresh.
+reset_run
+run_in_terminal 120 40 "sh -c 'echo \$\$ > \"$WORK/pid\"; exec $NO_DISPLAY COLORTERM=truecolor \"$PROGRAM\"'"
+wait_for 10 showing || fail "no picture before the stop"
+kill -TSTP "$(cat "$WORK/pid")"
+wait_for 5 restored || fail "stopped, the terminal still shows the program: $(pane '#{alternate_on}#{cursor_flag}')"
+wait_for 5 sh -c "[ \"\$(stty -g -F '$(pane '#{pane_tty}')')\" = '$(cat "$WORK/stty.before")' ]" ||
+  fail "stopped, the terminal's modes are not the shell's"
+grep -q '^T' <(ps -o stat= -p "$(cat "$WORK/pid")") || fail "the program did not stop"
+printf 'SHELL-TEXT\r\n' > "$(pane '#{pane_tty}')"
+kill -CONT "$(cat "$WORK/pid")"
+wait_for 10 showing || fail "no picture after SIGCONT"
+wait_for 5 fit_is 120 40 6 0 107 40 || { extent | sort | uniq -c; fail "the picture is not whole after SIGCONT"; }
+capture | grep -q SHELL-TEXT && fail "text written while stopped is still in the margins"
+tm send-keys x
+wait_for 10 ended || fail "a key did not end the program after SIGCONT"
+check_restored 0
+echo "stop and continue: PASS"
+
+# 7. TERM=dumb: no control sequence at all, so no terminal display; the
+#    reason and the report, and the pause's key.
+reset_run
+run_in_terminal 100 30 "while [ ! -e '$WORK/go' ]; do sleep 0.02; done
+$NO_DISPLAY TERM=dumb '$PROGRAM'"
+wait_for 5 tm has-session || fail "tmux did not start"
+tm pipe-pane -O "cat >> '$WORK/raw'"
+touch "$WORK/go"
+wait_for 5 sh -c "tmux -L '$TMUX_SOCKET' capture-pane -p | grep -q 'Hit any key'" || fail "no pause on a dumb terminal: $(tm capture-pane -p)"
+tm capture-pane -p -J | grep -q 'no terminal display: TERM is dumb' || fail "no reason given: $(tm capture-pane -p)"
+tm send-keys x
+wait_for 5 ended || fail "the pause's key did not end the program"
+[ "$(exit_code)" = 255 ] || fail "exit code $(exit_code), not 255"
+grep -q $'\e' "$WORK/raw" && fail "control sequences sent to a dumb terminal: $(od -c "$WORK/raw" | head)"
+echo "TERM=dumb: PASS"
