@@ -35,7 +35,7 @@ struct Terminal {
   std::mutex reportMutex;
   std::condition_variable reportArrived;
   std::atomic<bool> reportWanted{false};
-  int reportColumn = -1;
+  int reportRow = -1, reportColumn = -1;
 };
 Terminal terminal;
 
@@ -70,6 +70,7 @@ bool readOnce(std::vector<uint16_t>& codes) {
   int row, column;
   if (terminal.decoder.takeReport(row, column)) {
     std::lock_guard<std::mutex> lock(terminal.reportMutex);
+    terminal.reportRow = row - 1;
     terminal.reportColumn = column - 1;
     terminal.reportArrived.notify_all();
   }
@@ -158,7 +159,7 @@ void startTerminalInput() {
   takeTerminal();
 }
 
-bool askCursorColumn(int& column) {
+bool askCursorPosition(int& row, int& column) {
   if (!terminal.readerStarted || !posix::stdoutIsTerminal() || !posix::isForeground(STDIN_FILENO)) return false;
   std::unique_lock<std::mutex> lock(terminal.reportMutex);
   terminal.reportColumn = -1;
@@ -166,6 +167,7 @@ bool askCursorColumn(int& column) {
   static const char kAsk[] = "\x1b[6n";
   if (!writeWithin(STDOUT_FILENO, kAsk, sizeof kAsk - 1, 200)) return false;
   terminal.reportArrived.wait_for(lock, std::chrono::milliseconds(300), [] { return terminal.reportColumn >= 0; });
+  row = terminal.reportRow;
   column = terminal.reportColumn;
   return column >= 0;
 }

@@ -16,5 +16,5 @@ void startTerminalInput();
 
 // Asks the terminal where its cursor is (a cursor-position report, answered
 // through the reader); false when the terminal does not answer in a moment
-// or its keys are not being read. `column` counts from 0.
-bool askCursorColumn(int& column);
+// or its keys are not being read. `row` and `column` count from 0.
+bool askCursorPosition(int& row, int& column);

@@ -39,6 +39,11 @@ Screen screen;
 
 extern "C" void onResized(int) { screen.resized.store(true); }
 
+bool askCursorColumn(int& column) {
+  int row;
+  return askCursorPosition(row, column);
+}
+
 int terminalWidth() {
   int columns, rows;
   terminalSize(columns, rows);
@@ -188,6 +193,16 @@ ScreenChange termChanged() {
     int at = screen.lineStart + screen.cells;
     screen.lineStart %= width;
     screen.column = at % width;
+    // Its start may have gone off the top of the screen (into the scrollback):
+    // then the line is shown afresh from the top row.
+    int row, column;
+    if (askCursorPosition(row, column) && at / width > row) {
+      put("\r");
+      if (row > 0) put("\x1b[" + std::to_string(row) + "A");
+      put("\x1b[J");
+      screen.column = screen.lineStart = screen.cells = 0;
+      return ScreenChange::Resumed;
+    }
     return ScreenChange::Resized;
   }
   return ScreenChange::None;

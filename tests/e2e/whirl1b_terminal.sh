@@ -146,4 +146,102 @@ wait_for 10 ended || fail "a key did not end the program"
 printf '%s\n' "$PROMPT" "? 12x" "" "Redo from start" "? 5" > "$WORK/want"
 cmp -s "$WORK/want" "$WORK/transcript" || { diff "$WORK/want" "$WORK/transcript" >&2; fail "unexpected transcript"; }
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+stop
+
+echo "== the shell left the cursor mid-row: the prompt starts a row of its own"
+run_in_terminal 80 25 "printf '%030d' 0; env WHIRL_DISPLAY=headless '$PROGRAM'"
+zeros30=$(printf '%030d' 0)
+shows 0 "$zeros30" 2,2
+shows 1 "$PROMPT" 2,2
+shows 2 "?" 2,2
+stop
+
+echo "== input from a pipe, output on the terminal: a break ends its row"
+run_in_terminal 80 25 "printf '12\\003' | env WHIRL_DISPLAY=headless '$PROGRAM'"
+wait_for 10 ended || fail "a break did not end the program"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code) after a break, not 0"
+shows 1 "? 12*Break*" 0,2
+stop
+
+echo "== keys from the terminal, output to a file: a break ends the file at *Break*, text is UTF-8"
+rm -f "$WORK/transcript"
+run_in_terminal 80 25 "env WHIRL_DISPLAY=headless '$PROGRAM' > '$WORK/transcript'"
+wait_for 5 grep -qs '^? ' "$WORK/transcript" || fail "no question in the transcript"
+keys 'é' Enter
+keys 12 C-c
+wait_for 10 ended || fail "a break did not end the program"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code) after a break, not 0"
+printf '%s\n%s\n\n%s\n%s' "$PROMPT" "? é" "Redo from start" "? 12*Break*" > "$WORK/want"
+cmp -s "$WORK/want" "$WORK/transcript" || { od -c "$WORK/transcript" | tail -4 >&2; fail "unexpected transcript bytes"; }
+stop
+
+echo "== a long line, the terminal narrowed: the line is laid out again"
+run_in_terminal 120 25 "env WHIRL_DISPLAY=headless '$PROGRAM'"
+shows 1 "?" 2,1
+zeros100=$(printf '%0100d' 0)
+keys "$zeros100"
+shows 1 "? $zeros100" 102,1
+tm resize-window -x 30 -y 25
+sleep 0.5
+keys Home 9
+line="? 9${zeros100:1}"
+# Wherever the terminal put the line, the screen shows it once, whole, at
+# the new width, with the cursor after the 9.
+wait_for 5 sh -c "tmux -L '$TMUX_SOCKET' display-message -p '#{cursor_x}' | grep -qx 3" || fail "cursor not after the 9: $(cursor)"
+y=$(cursor); y=${y#*,}
+shows "$y" "${line:0:30}" "3,$y"
+shows $((y + 1)) "${line:30:30}" "3,$y"
+shows $((y + 2)) "${line:60:30}" "3,$y"
+shows $((y + 3)) "${line:90}" "3,$y"
+shows $((y + 4)) "" "3,$y"
+[ "$(tm capture-pane -p | grep -c '^? ')" = 1 ] || { tm capture-pane -p >&2; fail "more than the one line on the screen"; }
+keys End 1
+line="${line}1"
+shows $((y + 3)) "${line:90}" "13,$((y + 3))"
+keys Enter
+shows $((y + 5)) "Overflow" "2,$((y + 7))"
+shows $((y + 6)) "Redo from start" "2,$((y + 7))"
+shows $((y + 7)) "?" "2,$((y + 7))"
+stop
+
+echo "== stopped at the prompt: the terminal's own modes and cursor; continued, the line edits on"
+rm -f "$WORK/raw"
+run_in_terminal 80 25 "sh -c 'echo \$\$ > \"$WORK/pid\"; exec env WHIRL_DISPLAY=headless \"$PROGRAM\"'"
+wait_for 5 tm has-session || fail "tmux did not start"
+tm pipe-pane -O "cat >> '$WORK/raw'"
+shows 1 "?" 2,1
+keys 12
+shows 1 "? 12" 4,1
+kill -TSTP "$(cat "$WORK/pid")"
+wait_for 5 sh -c "[ \"\$(stty -g -F '$(tm display-message -p '#{pane_tty}')')\" = '$(cat "$WORK/stty.before")' ]" ||
+  fail "stopped, the terminal's modes are not the shell's"
+normal_cursor_last() { [ "$(tail -c 5 "$WORK/raw")" = $'\e[0 q' ]; }
+wait_for 5 normal_cursor_last || fail "stopped, the cursor shape is not the terminal's own"
+kill -CONT "$(cat "$WORK/pid")"
+sleep 0.3
+keys 3 Left Left IC 5
+shows 1 "? 1523" 4,1
+keys Enter
+sleep 0.3
+keys q
+wait_for 10 ended || fail "a key did not end the program"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+stop
+
+echo "== TERM=dumb: plain text, the line shown once accepted"
+rm -f "$WORK/raw"
+run_in_terminal 80 25 "while [ ! -e '$WORK/go' ]; do sleep 0.02; done
+env TERM=dumb WHIRL_DISPLAY=headless '$PROGRAM'"
+wait_for 5 tm has-session || fail "tmux did not start"
+tm pipe-pane -O "cat >> '$WORK/raw'"
+touch "$WORK/go"
+shows 1 "?" 2,1
+keys 19 BSpace 2 Enter
+shows 1 "? 12" 0,2
+keys q
+wait_for 10 ended || fail "a key did not end the program"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
+grep -q $'\e' "$WORK/raw" && fail "control sequences sent to a dumb terminal: $(od -c "$WORK/raw" | head)"
+stop
 echo "PASS"
