@@ -123,6 +123,15 @@ bool openFrontend(const Frontend* frontend, const char* title) {
   std::promise<bool> opened;
   std::future<bool> result = opened.get_future();
   display.thread = std::thread(displayLoop, frontend, title, std::move(opened));
+  // A connection lost while opening parks the display thread for good.
+  while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (display.lost.load()) {
+      display.thread.detach();
+      display.lost.store(false);
+      noteOpenFailure(frontend->name, display.lostWhy.c_str());
+      return false;
+    }
+  }
   if (!result.get()) {
     display.thread.join();
     return false;

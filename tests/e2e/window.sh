@@ -46,4 +46,32 @@ cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ aft
 # Leaving the graphics mode clears the text screen, as the PC's mode set did.
 tm capture-pane -p | grep -q text-before-the-run && fail "the terminal was not cleared at the end"
 [ "$(tm display -p '#{cursor_x},#{cursor_y}')" = 0,0 ] || fail "the cursor is not at the top left"
-echo "PASS"
+echo "key: PASS"
+
+# Started in the background of a terminal: the terminal is left alone, the
+# window shows, and a key in it ends the program. (The shell here ignores
+# SIGTTOU for its jobs; an interactive one would not.)
+tm kill-server 2>/dev/null
+rm -f "$WORK/rc" "$WORK/stty.after"
+run_in_terminal 100 30 "set -m; env --default-signal=TTOU,TTIN -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' & wait \$!"
+wait_for 15 find_window || fail "started in the background, no window appeared"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key a
+wait_for 10 ended || fail "started in the background, a key in the window did not end it"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code) in the background, not 0"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after a run in the background"
+echo "background: PASS"
+
+# The X server goes away: one line saying so, exit code 1, the terminal back.
+tm kill-server 2>/dev/null
+rm -f "$WORK/rc" "$WORK/stty.after"
+run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
+wait_for 15 find_window || fail "no window before the X server went"
+wait_for 15 colourful || fail "no picture before the X server went"
+kill "$XVFB_PID"
+XVFB_PID=
+wait_for 10 ended || fail "the program hung when the X server went"
+[ "$(exit_code)" = 1 ] || fail "exit code $(exit_code) when the X server went, not 1: $(cat "$WORK/err")"
+[ "$(cat "$WORK/err")" = "whirl: lost the connection to the X display server" ] || fail "unexpected message: $(cat "$WORK/err")"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the X server went"
+echo "X server gone: PASS"
