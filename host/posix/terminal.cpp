@@ -58,10 +58,10 @@ void restoreModes() {
 // An Esc not followed by the rest of a sequence within this time is a key.
 constexpr int kEscapeTimeout_ms = 30;
 
-// Feeds one read's bytes; false when the terminal went away.
-bool readOnce(std::vector<uint16_t>& codes) {
+// Feeds one read's bytes (at most `most`); false when the terminal went away.
+bool readOnce(std::vector<uint16_t>& codes, size_t most = 64) {
   unsigned char bytes[64];
-  ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  ssize_t n = read(STDIN_FILENO, bytes, most < sizeof bytes ? most : sizeof bytes);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) return false;
   if (terminal.reportWanted.exchange(false)) terminal.decoder.expectReport();
@@ -97,8 +97,9 @@ void readerLoop() {
 }
 
 // What the terminal holds already (keys typed before the start) goes into the
-// key buffer at once, so that the first key poll sees it. Stops while the
-// buffer is nearly full; the reader takes the rest.
+// key buffer at once, so that the first key poll sees it. A byte gives at
+// most two keys, so reads of 8 bytes while 16 keys fit lose none; the reader
+// takes what is left.
 void drainWaitingKeys() {
   std::vector<uint16_t> codes;
   for (int reads = 0; reads < 64; ++reads) {
@@ -106,7 +107,7 @@ void drainWaitingKeys() {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return;
     codes.clear();
-    if (!readOnce(codes)) return;
+    if (!readOnce(codes, 8)) return;
     for (uint16_t code : codes) keybuf::push(code);
   }
 }
