@@ -77,4 +77,48 @@ void BM_convertScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_convertScreen)->Unit(benchmark::kMicrosecond);
 
+// Beside it: its floor, a copy of the 256,000 bytes it writes; the plain
+// table walk a pixel at a time; and a frame after screen memory has changed
+// (one pixel), which indexes the screen's groups afresh.
+void BM_convertFloor_memcpy(benchmark::State& state) {
+  std::vector<uint32_t> from(vga::kScreenBytes, 1), out(vga::kScreenBytes);
+  for (auto _ : state) {
+    std::memcpy(out.data(), from.data(), out.size() * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_convertFloor_memcpy)->Unit(benchmark::kMicrosecond);
+
+void BM_convertPixels_tableWalk(benchmark::State& state) {
+  enterGraphicsHeadless();
+  buildColourTable();
+  uploadPalette();
+  drawRings();
+  std::vector<uint32_t> out(vga::kScreenBytes);
+  uint32_t lookup[256];
+  for (auto _ : state) {
+    buildColourLookup(vga::dacRgb, lookup);
+    convertPixels(vga::screenMemory, lookup, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_convertPixels_tableWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_convertScreen_afterChange(benchmark::State& state) {
+  enterGraphicsHeadless();
+  buildColourTable();
+  uploadPalette();
+  drawRings();
+  std::vector<uint32_t> out(vga::kScreenBytes);
+  for (auto _ : state) {
+    vga::screenMemory[12345] ^= 1;
+    convertScreen(out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_convertScreen_afterChange)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
