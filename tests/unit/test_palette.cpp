@@ -202,7 +202,9 @@ TEST_F(PaletteTest, ThousandStepsMatchAPortByPortModel) {
       vga::dacWriteIndex = uint8_t(random()), vga::dacWritePhase = uint8_t(random() % 3);
       vga::dacReadIndex = uint8_t(random()), vga::dacReadPhase = uint8_t(random() % 3);
       vga::dacState = 3;
-      vga::dacPortCounts = {uint32_t(random()), uint32_t(random()), uint32_t(random()), uint32_t(random())};
+      // Counts past 32 bits, as a long run reaches.
+      vga::dacPortCounts = {uint64_t(random()) << 12, uint64_t(random()) << 12, uint64_t(random()) << 12,
+                            uint64_t(random()) << 12, uint64_t(random())};
     }
     PortModel model;
     model.copyFromMachine();
