@@ -1,39 +1,91 @@
 #!/usr/bin/env bash
-# Main-loop passes per second of WHIRL1, headless and in a window under Xvfb,
-# and how long a key takes to end it. Run after building: bench/main_loop.sh [build-dir] [seconds]
+# WHIRL1 as it runs: main-loop passes per second headless and in a window
+# under Xvfb, the time from launch to the first frame, the display's CPU cost,
+# and how long a key takes to end the program, each beside its floor in the
+# same run. Run after building: bench/main_loop.sh [build-dir] [seconds] [runs]
 set -u
 BUILD=${1:-build}
-SECONDS_EACH=${2:-5}
+SECONDS_EACH=${2:-4}
+RUNS=${3:-3}
 PROGRAM=$(cd "$BUILD" && pwd)/whirl1
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 need Xvfb xdotool tmux
 start_xvfb
 
-# run_for MODE: runs WHIRL1 in a terminal for SECONDS_EACH, then ends it with a key.
-run_for() {
+# Senders started ahead of time, so that a key is timed from when it is
+# handed over and not from a tool's start-up: xdotool reading commands, and
+# a tmux control client.
+mkfifo "$WORK/xkeys" "$WORK/tkeys"
+ns() { local t=${EPOCHREALTIME/./}; echo "${t}000"; }
+
+# CPU seconds (user + system) of every thread of PID but the main one.
+other_threads_cpu() {
+  local pid=$1 total=0 t f
+  for t in /proc/"$pid"/task/*; do
+    [ "${t##*/}" = "$pid" ] && continue
+    read -r -a f < "$t/stat" 2>/dev/null || continue
+    total=$(( total + f[13] + f[14] ))
+  done
+  echo "$total"
+}
+process_cpu() { local f; read -r -a f < /proc/"$1"/stat; echo $(( f[13] + f[14] )); }
+
+# run_once MODE: launches WHIRL1 in a terminal, lets it run, ends it with a key.
+run_once() {
   local mode=$1
-  rm -f "$WORK/rc" "$WORK/stats" "$WORK/ended"
-  # The pane's shell notes the moment the program has ended.
-  run_in_terminal 80 24 "env WHIRL_STATS=1 WHIRL_PACE=unlimited WHIRL_DISPLAY=$mode DISPLAY=$DISPLAY $PROGRAM 2>$WORK/stats; date +%s%N > $WORK/ended"
+  rm -f "$WORK/rc" "$WORK/stats" "$WORK/ended" "$WORK/launched" "$WORK/pid"
+  # The pane's shell notes the moments of launch and end with its own clock
+  # (no command started to read it).
+  run_in_terminal 80 24 "t=\${EPOCHREALTIME/./}; echo \${t}000 > $WORK/launched; env WHIRL_STATS=1 WHIRL_PACE=unlimited WHIRL_DISPLAY=$mode DISPLAY=$DISPLAY $PROGRAM 2>$WORK/stats; t=\${EPOCHREALTIME/./}; echo \${t}000 > $WORK/ended"
+  # The program is the pane shell's only child.
+  local shell; shell=$(tm display -p '#{pane_pid}')
+  wait_for 10 test -s "/proc/$shell/task/$shell/children"
+  local pid; pid=$(cat "/proc/$shell/task/$shell/children"); pid=${pid%% *}
+  sleep 1
+  local cpu0 x0 tick; cpu0=$(other_threads_cpu "$pid"); x0=$(process_cpu "$XVFB_PID"); tick=$(getconf CLK_TCK)
   sleep "$SECONDS_EACH"
+  local cpu1 x1; cpu1=$(other_threads_cpu "$pid"); x1=$(process_cpu "$XVFB_PID")
   local t0
   if [ "$mode" = window ]; then
     local win; win=$(xdotool search --name '^WHIRL1$' | head -1)
     xdotool windowfocus --sync "$win" 2>/dev/null
-    # Timed from when the key is with the X server: xdotool's own start-up
-    # takes tens of milliseconds.
-    xdotool keydown a; t0=$(date +%s%N); xdotool keyup a
+    xdotool - < "$WORK/xkeys" & local sender=$!
+    exec 7> "$WORK/xkeys"
+    sleep 0.3
+    t0=$(ns); echo "keydown a" >&7
+    sleep 0.05; echo "keyup a" >&7
+    exec 7>&-
+    wait "$sender" 2>/dev/null
   else
-    t0=$(date +%s%N); tm send-keys a
+    tm -C attach < "$WORK/tkeys" > /dev/null & local sender=$!
+    exec 7> "$WORK/tkeys"
+    sleep 0.3
+    t0=$(ns); echo "send-keys a" >&7
+    wait_for 10 test -s "$WORK/ended"
+    exec 7>&-
+    kill "$sender" 2>/dev/null; wait "$sender" 2>/dev/null
   fi
   wait_for 10 test -s "$WORK/ended"
-  local t1; t1=$(cat "$WORK/ended")
+  local t1 launched; t1=$(cat "$WORK/ended"); launched=$(cat "$WORK/launched")
   tm kill-server 2>/dev/null
   local rate; rate=$(sed -n 's/.*(\([0-9]*\) per second).*/\1/p' "$WORK/stats")
-  echo "$mode: $rate passes per second; key to exit $(( (t1 - t0) / 1000000 )) ms "
-  eval "RATE_$mode=$rate"
+  local opened first
+  opened=$(sed -n 's/.*display opened at \([0-9]*\) ns.*/\1/p' "$WORK/stats")
+  first=$(sed -n 's/.*first frame at \([0-9]*\) ns.*/\1/p' "$WORK/stats")
+  local line
+  line="$mode: $rate passes/s; key to exit $(awk "BEGIN{printf \"%.1f\", ($t1 - $t0) / 1e6}") ms"
+  if [ -n "$opened" ] && [ "$opened" != 0 ]; then
+    line+="; launch to display open $(( (opened - launched) / 1000000 )) ms, to first frame $(( (first - launched) / 1000000 )) ms"
+    line+="; display threads $(( (cpu1 - cpu0) * 100 / tick / SECONDS_EACH )) % of a core, Xvfb $(( (x1 - x0) * 100 / tick / SECONDS_EACH )) %"
+  fi
+  echo "$line"
+  eval "RATE_$mode=\${rate:-0}"
 }
 
-run_for headless
-run_for window
-echo "window / headless: $(( RATE_window * 100 / RATE_headless )) %"
+for run in $(seq "$RUNS"); do
+  echo "run $run"
+  run_once headless
+  run_once terminal
+  run_once window
+  echo "window / headless: $(( RATE_window * 100 / (RATE_headless > 0 ? RATE_headless : 1) )) %"
+done

@@ -6,6 +6,7 @@
 // program's writes, by design, like a VGA's scan-out: at worst one frame
 // shows a palette in the middle of a rotation step, and the main loop never
 // waits.
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,7 +32,11 @@ namespace {
 
 struct Display {
   std::thread thread;                  // runs the open front-end
+  std::thread::id threadId;            // that thread, once it runs
   std::atomic<bool> stopRequested{false};
+  // Set at the program's first key poll: the picture is drawn by then, so
+  // the first frame shown is the rings, never the mode set's black screen.
+  std::atomic<bool> pictureReady{false};
   const Frontend* active = nullptr;    // the open front-end, or null
   bool hooksAdded = false;             // the restore hooks are in place
   bool shown = false;                  // the graphics mode has been shown
@@ -41,33 +46,59 @@ struct Display {
 };
 Display display;
 
+// When the display opened and showed its first frame, for WHIRL_STATS: wall
+// clock nanoseconds, so that a script can take them from its own launch time.
+struct LaunchTimes {
+  std::atomic<int64_t> opened{0}, firstFrame{0};
+};
+LaunchTimes launch;
+
+int64_t wallClockNs() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void reportLaunchIfAsked() {
+  const char* asked = std::getenv("WHIRL_STATS");
+  if (!asked || !*asked || std::strcmp(asked, "0") == 0 || !launch.opened) return;
+  char line[160];
+  int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns\n",
+                        (long long)launch.opened.load(), (long long)launch.firstFrame.load());
+  writeWithin(STDERR_FILENO, line, size_t(n), 200);
+}
+
 void displayLoop(const Frontend* frontend, const char* title, std::promise<bool> opened) {
+  display.threadId = std::this_thread::get_id();
   int frame_us = 0;
   if (!frontend->open(title, &frame_us)) {
     opened.set_value(false);
     return;
   }
+  launch.opened = wallClockNs();
   opened.set_value(true);
   std::vector<uint32_t> pixels(vga::kScreenBytes);
   using Clock = std::chrono::steady_clock;
   auto nextFrame = Clock::now();
   while (!display.stopRequested.load(std::memory_order_acquire)) {
     auto now = Clock::now();
-    if (frame_us > 0 && now >= nextFrame) {
+    const bool ready = display.pictureReady.load(std::memory_order_acquire);
+    if (frame_us > 0 && ready && now >= nextFrame) {
       convertScreen(pixels.data());
       frontend->present(pixels.data());
+      if (!launch.firstFrame) launch.firstFrame = wallClockNs();
       nextFrame += std::chrono::microseconds(frame_us);
       now = Clock::now();
       if (nextFrame < now) nextFrame = now + std::chrono::microseconds(frame_us) / 4;
     }
     int wait_ms = 10;
-    if (frame_us > 0) {
+    if (frame_us > 0 && ready) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count();
       wait_ms = int(left < 0 ? 0 : left > 10 ? 10 : left);
     }
     frontend->pollInput(wait_ms);
   }
-  frontend->close();
+  if (frontend->close) frontend->close();
 }
 
 }  // namespace
@@ -80,6 +111,9 @@ void noteOpenFailure(const char* frontend, const char* why) {
 void displayLost(const char* why) {
   display.lostWhy = why;
   display.lost.store(true);
+  // Found by another thread (the end's own wake-up of the display, say),
+  // there is no main loop left to see a key: the program ends here.
+  if (std::this_thread::get_id() != display.threadId) posix::finishNow(1, "whirl: " + display.lostWhy);
   keybuf::push(keys::kEscape);  // as when the window is closed
   for (;;) pause();
 }
@@ -184,14 +218,24 @@ void closeDisplay() {
   if (!display.active) return;
   if (display.thread.joinable()) {
     display.stopRequested = true;
-    // A display thread whose connection went away never comes back.
-    if (display.lost.load()) {
+    if (display.active->wake && !display.lost.load()) display.active->wake();
+    // A display thread whose connection went away never comes back, and a
+    // front-end with nothing to close is left to the process's end.
+    if (display.lost.load() || !display.active->close) {
       display.thread.detach();
     } else {
       display.thread.join();
     }
   }
   display.active = nullptr;
+  reportLaunchIfAsked();
+}
+
+void keyPolled() {
+  // One load a pass once the first frame is allowed.
+  if (display.pictureReady.load(std::memory_order_relaxed)) return;
+  display.pictureReady.store(true, std::memory_order_release);
+  if (display.active && display.active->wake) display.active->wake();
 }
 
 }  // namespace host

@@ -14,6 +14,11 @@ struct Frontend {
   void (*present)(const uint32_t* pixels);
   // Handles input for up to `timeout_ms`, pushing keys into the key buffer.
   void (*pollInput)(int timeout_ms);
+  // Called from any thread: ends a pollInput wait at once.
+  void (*wake)();
+  // Puts the screen back as the process ends: the OS frees the rest. Null
+  // when ending the process is enough; the display thread is then left
+  // running to the end.
   void (*close)();
 };
 

@@ -98,6 +98,33 @@ inline uint8_t inPort(uint16_t port) {
   }
 }
 
+// One whole entry through the ports in a single block: the index to 3C8h,
+// then red, green and blue to 3C9h, with exactly the registers, entry and
+// counts that those four outPort calls leave. `entry` is 0..255; as a plain
+// number (not the 8-bit index register) a loop of calls can be vectorised.
+inline void outDacEntry(int entry, uint8_t red, uint8_t green, uint8_t blue) {
+  dacPortCounts.writeIndex += 1;
+  dacPortCounts.dataWrites += 3;
+  dacRgb[entry][0] = red & 0x3F;
+  dacRgb[entry][1] = green & 0x3F;
+  dacRgb[entry][2] = blue & 0x3F;
+  dacWriteIndex = uint8_t(entry + 1);
+  dacWritePhase = 0;
+  dacState = 0;
+}
+
+// The read counterpart: the index to 3C7h, then three inputs from 3C9h.
+inline void inDacEntry(int entry, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  dacPortCounts.readIndex += 1;
+  dacPortCounts.dataReads += 3;
+  red = dacRgb[entry][0];
+  green = dacRgb[entry][1];
+  blue = dacRgb[entry][2];
+  dacReadIndex = uint8_t(entry + 1);
+  dacReadPhase = 0;
+  dacState = 3;
+}
+
 // Video modes: the text mode found at start, and 13h once set.
 constexpr int16_t kTextMode = 3;
 constexpr int16_t kGraphicsMode = 13;

@@ -34,6 +34,14 @@ void clearScreen(int16_t selector);
 // Index to 3C8h, then red, green, blue to 3C9h; only the low byte of each
 // value goes out, and the DAC keeps its low six bits.
 inline void writeDacEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
+  // Two separate tests, so that the compiler can split a loop of calls at
+  // the bounds and see a plain index inside them.
+  if (index <= 255) {
+    if (index >= 0) {
+      vga::outDacEntry(index, uint8_t(red), uint8_t(green), uint8_t(blue));
+      return;
+    }
+  }
   vga::outPort(vga::kPortDacWriteIndex, uint8_t(index));
   vga::outPort(vga::kPortDacData, uint8_t(red));
   vga::outPort(vga::kPortDacData, uint8_t(green));
@@ -42,6 +50,16 @@ inline void writeDacEntry(int16_t index, int16_t red, int16_t green, int16_t blu
 
 // Index to 3C7h, then red, green, blue from 3C9h, widened without sign.
 inline void readDacEntry(int16_t index, int16_t& red, int16_t& green, int16_t& blue) {
+  if (index <= 255) {
+    if (index >= 0) {
+      uint8_t r, g, b;
+      vga::inDacEntry(index, r, g, b);
+      red = r;
+      green = g;
+      blue = b;
+      return;
+    }
+  }
   vga::outPort(vga::kPortDacReadIndex, uint8_t(index));
   red = vga::inPort(vga::kPortDacData);
   green = vga::inPort(vga::kPortDacData);

@@ -16,4 +16,4 @@ void closeHeadless() {}
 
 }  // namespace
 
-const Frontend kHeadlessFrontend{"headless", openHeadless, presentHeadless, pollHeadless, closeHeadless};
+const Frontend kHeadlessFrontend{"headless", openHeadless, presentHeadless, pollHeadless, nullptr, closeHeadless};

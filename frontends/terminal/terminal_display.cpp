@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -182,7 +184,24 @@ void presentTerminal(const uint32_t* pixels) {
   writeFrame(td.frameBytes);
 }
 
-void pollTerminal(int timeout_ms) { std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms)); }
+// Keys come from the terminal reader; this only waits, until woken.
+std::mutex wakeLock;
+std::condition_variable wakeSignal;
+bool wakeRequested = false;
+
+void pollTerminal(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(wakeLock);
+  wakeSignal.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return wakeRequested; });
+  wakeRequested = false;
+}
+
+void wakeTerminal() {
+  {
+    std::lock_guard<std::mutex> lock(wakeLock);
+    wakeRequested = true;
+  }
+  wakeSignal.notify_one();
+}
 
 void closeTerminal() {
   if (td.screenShown.exchange(false)) writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
@@ -191,4 +210,4 @@ void closeTerminal() {
 
 }  // namespace
 
-const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, closeTerminal};
+const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, wakeTerminal, closeTerminal};

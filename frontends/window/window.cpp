@@ -23,6 +23,7 @@ struct Window {
   SDL_Texture* screenTexture = nullptr;  // 320 x 200, one texel a pixel
   SDL_Texture* scaledTexture = nullptr;  // integer upscale, for even pixels at other sizes
   int scaledWidth = 0, scaledHeight = 0; // the upscale's size
+  bool shown = false;                    // mapped, with its first frame
 };
 Window win;
 
@@ -88,7 +89,7 @@ bool openWindow(const char* title, int* frame_us) {
   if (SDL_strcmp(driver, "x11") == 0) catchXConnectionLoss();
   int scale = firstScale();
   win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!win.window) {
     noteOpenFailure("no window", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -137,6 +138,11 @@ SDL_Rect pictureRect(int w, int h) {
 
 void presentWindow(const uint32_t* pixels) {
   SDL_UpdateTexture(win.screenTexture, nullptr, pixels, vga::kWidth * 4);
+  // Mapped with its first frame, so that it never shows an empty window.
+  if (!win.shown) {
+    SDL_ShowWindow(win.window);
+    win.shown = true;
+  }
   int w, h;
   SDL_GetRendererOutputSize(win.renderer, &w, &h);
   SDL_Rect dest = pictureRect(w, h);
@@ -197,18 +203,16 @@ void pollWindow(int timeout_ms) {
   for (uint16_t c : codes) keybuf::push(c);
 }
 
-void closeWindow() {
-  if (win.scaledTexture) SDL_DestroyTexture(win.scaledTexture);
-  if (win.screenTexture) SDL_DestroyTexture(win.screenTexture);
-  if (win.renderer) SDL_DestroyRenderer(win.renderer);
-  if (win.window) SDL_DestroyWindow(win.window);
-  win.scaledTexture = win.screenTexture = nullptr;
-  win.renderer = nullptr;
-  win.window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+// Ends a pollWindow wait from another thread.
+void wakeWindow() {
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
 }
 
 }  // namespace
 
-const Frontend kWindowFrontend{"window", openWindow, presentWindow, pollWindow, closeWindow};
+// No close: the process ends right after, and the display server takes the
+// window away as the connection closes, sooner than tearing down SDL and GL
+// (or waiting for a frame being drawn) would.
+const Frontend kWindowFrontend{"window", openWindow, presentWindow, pollWindow, wakeWindow, nullptr};

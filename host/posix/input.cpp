@@ -85,6 +85,4 @@ void waitForKey(int timeout_ms) { keybuf::waitFor(timeout_ms); }
 
 void waitForKeyUntil(int64_t deadline_ns) { keybuf::waitUntil(deadline_ns); }
 
-void keyPolled() {}
-
 }  // namespace host

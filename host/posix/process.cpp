@@ -207,6 +207,21 @@ void addRestoreHook(RestoreHook hook, bool signalSafe) {
 
 void runRestoreHooks() { runHooks(false); }
 
+}  // namespace host
+
+namespace posix {
+
+void finishNow(int code, const std::string& message) {
+  runHooks(false);
+  std::string line = message + "\n";
+  writeAll(STDERR_FILENO, line.data(), line.size());
+  _exit(code);
+}
+
+}  // namespace posix
+
+namespace host {
+
 int beforeRestore(int code, std::string& message) {
   if (!writeScreenshotIfAsked(message)) code = 1;
   if (posix::displayWasLost(message)) code = 1;

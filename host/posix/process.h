@@ -20,6 +20,11 @@ bool isForeground(int fd);
 // The display's connection went away; `message` says so.
 bool displayWasLost(std::string& message);
 
+// Ends the process at once from wherever it is, even from within the end's
+// own restore hooks: runs the hooks not yet run, writes `message` and a line
+// end on standard error, and exits with `code`.
+[[noreturn]] void finishNow(int code, const std::string& message);
+
 // Job control. On SIGTSTP every hook is called with false, newest first, to
 // give the terminal back as on exit, and the process stops; on SIGCONT each
 // is called with true, oldest first, to take it again and repaint, when the

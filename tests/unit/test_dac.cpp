@@ -4,6 +4,9 @@
 #include "runtime/graphics.h"
 #include "machine/scanout.h"
 
+#include <random>
+#include <vector>
+
 namespace {
 
 class DacTest : public ::testing::Test {
@@ -92,6 +95,33 @@ TEST_F(DacTest, PaletteChangeRecoloursEveryPixelOfThatIndexAtTheNextFrame) {
   EXPECT_EQ(frame[0], 0x00FF00u);
   EXPECT_EQ(frame[63999], 0x00FF00u);
   EXPECT_EQ(frame[1], 0u);
+}
+
+// The conversion keeps an index of the screen between frames: whatever
+// changed in screen memory or the DAC since the last frame must show, for a
+// screen of few distinct pixel groups and for one of noise.
+TEST_F(DacTest, ConversionFollowsEveryChangeToScreenAndDac) {
+  std::mt19937 random(3);
+  std::vector<uint32_t> frame(vga::kScreenBytes), expected(vga::kScreenBytes);
+  uint32_t lookup[256];
+  auto matchesTableWalk = [&] {
+    convertScreen(frame.data());
+    buildColourLookup(vga::dacRgb, lookup);
+    convertPixels(vga::screenMemory, lookup, expected.data());
+    return frame == expected;
+  };
+  for (auto& entry : vga::dacRgb)
+    for (auto& v : entry) v = uint8_t(random() & 0x3F);
+  for (int i = 0; i < vga::kScreenBytes; ++i) vga::screenMemory[i] = uint8_t(i / 640);  // bands
+  EXPECT_TRUE(matchesTableWalk());
+  vga::dacRgb[7][1] ^= 1;
+  EXPECT_TRUE(matchesTableWalk()) << "DAC changed";
+  vga::screenMemory[63999] = 250;  // the last pixel, one new group
+  EXPECT_TRUE(matchesTableWalk()) << "one pixel changed";
+  for (auto& p : vga::screenMemory) p = uint8_t(random());
+  EXPECT_TRUE(matchesTableWalk()) << "noise";
+  vga::screenMemory[0] ^= 0x80;
+  EXPECT_TRUE(matchesTableWalk()) << "noise, one pixel changed";
 }
 
 TEST(Widening, MatchesItsFormulaForAllSixtyFourValues) {

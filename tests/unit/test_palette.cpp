@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <random>
+#include <string>
 
 #include "programs/palette.h"
 #include "runtime/graphics.h"
@@ -116,6 +119,127 @@ TEST_F(PaletteTest, RotationTakesTheDacAsTheTruth) {
   rotatePalette();
   EXPECT_EQ(dacEntry(1), (Rgb{1, 2, 3}));
   EXPECT_EQ(tableEntry(1), (Rgb{1, 2, 3}));
+}
+
+// The DAC and the rotation step done the slow way, one port access at a
+// time, kept apart from the emulator's fast entry forms.
+struct PortModel {
+  uint8_t rgb[256][3];
+  uint8_t writeIndex, writePhase, readIndex, readPhase, state;
+  vga::DacPortCounts counts;
+  int16_t colours[256][3], readBack[256][3];
+
+  void out(uint16_t port, uint8_t v) {
+    if (port == 0x3C8) {
+      writeIndex = v, writePhase = 0, state = 0, ++counts.writeIndex;
+    } else if (port == 0x3C7) {
+      readIndex = v, readPhase = 0, state = 3, ++counts.readIndex;
+    } else {
+      ++counts.dataWrites;
+      rgb[writeIndex][writePhase] = v & 0x3F;
+      if (++writePhase == 3) writePhase = 0, ++writeIndex;
+    }
+  }
+  uint8_t in() {
+    ++counts.dataReads;
+    uint8_t v = rgb[readIndex][readPhase];
+    if (++readPhase == 3) readPhase = 0, ++readIndex;
+    return v;
+  }
+  void step() {
+    for (int k = 1; k <= 255; ++k) {
+      out(0x3C7, uint8_t(k));
+      for (int c = 0; c < 3; ++c) readBack[k][c] = in();
+    }
+    for (int c = 0; c < 3; ++c) colours[255][c] = readBack[1][c];
+    for (int k = 1; k <= 254; ++k)
+      for (int c = 0; c < 3; ++c) colours[k][c] = readBack[k + 1][c];
+    for (int k = 1; k <= 255; ++k) {
+      out(0x3C8, uint8_t(k));
+      for (int c = 0; c < 3; ++c) out(0x3C9, uint8_t(colours[k][c]));
+    }
+  }
+
+  // Takes the emulator's whole state as its own.
+  void copyFromMachine() {
+    std::memcpy(rgb, vga::dacRgb, sizeof rgb);
+    writeIndex = vga::dacWriteIndex, writePhase = vga::dacWritePhase;
+    readIndex = vga::dacReadIndex, readPhase = vga::dacReadPhase, state = vga::dacState;
+    counts = vga::dacPortCounts;
+    std::memcpy(colours, ColourTable, sizeof colours);
+    std::memcpy(readBack, ReadBackTable, sizeof readBack);
+  }
+  // Empty when the emulator's state is this model's; otherwise what differs.
+  std::string differences() const {
+    std::string d;
+    if (std::memcmp(rgb, vga::dacRgb, sizeof rgb) != 0) d += " DAC";
+    if (writeIndex != vga::dacWriteIndex || writePhase != vga::dacWritePhase) d += " write index/phase";
+    if (readIndex != vga::dacReadIndex || readPhase != vga::dacReadPhase) d += " read index/phase";
+    if (state != vga::dacState) d += " state";
+    if (std::memcmp(&counts, &vga::dacPortCounts, sizeof counts) != 0) d += " port counts";
+    if (std::memcmp(colours, ColourTable, sizeof colours) != 0) d += " ColourTable";
+    if (std::memcmp(readBack, ReadBackTable, sizeof readBack) != 0) d += " ReadBackTable";
+    return d;
+  }
+};
+
+// Every register, table and count the same as the port-by-port model's after
+// each of 1,000 steps: from the uploaded table, and from a DAC, registers and
+// tables of random values (entry 0 and table entry 0 included: both must be
+// left as they are).
+TEST_F(PaletteTest, ThousandStepsMatchAPortByPortModel) {
+  std::mt19937 random(20240611);
+  for (bool fromRandom : {false, true}) {
+    SCOPED_TRACE(fromRandom ? "random DAC" : "start state");
+    buildColourTable();
+    uploadPalette();
+    if (fromRandom) {
+      for (auto& entry : vga::dacRgb)
+        for (auto& v : entry) v = uint8_t(random() & 0x3F);
+      for (auto* table : {ColourTable, ReadBackTable})
+        for (int k = 0; k < 256; ++k)
+          for (int c = 0; c < 3; ++c) table[k][c] = int16_t(random());
+      vga::dacWriteIndex = uint8_t(random()), vga::dacWritePhase = uint8_t(random() % 3);
+      vga::dacReadIndex = uint8_t(random()), vga::dacReadPhase = uint8_t(random() % 3);
+      vga::dacState = 3;
+      // Counts past 32 bits, as a long run reaches.
+      vga::dacPortCounts = {uint64_t(random()) << 12, uint64_t(random()) << 12, uint64_t(random()) << 12,
+                            uint64_t(random()) << 12, uint64_t(random())};
+    }
+    PortModel model;
+    model.copyFromMachine();
+    for (int n = 1; n <= 1000; ++n) {
+      rotatePalette();
+      model.step();
+      ASSERT_EQ(model.differences(), "") << "after step " << n;
+    }
+  }
+}
+
+// The entry services against the same model, for indices in and out of the
+// DAC's range (only their low byte reaches the port) and from any phase.
+TEST_F(PaletteTest, EntryServicesMatchThePortProtocolForAnyIndex) {
+  std::mt19937 random(7);
+  const int16_t indices[] = {-32768, -256, -1, 0, 1, 127, 254, 255, 256, 300, 511, 32767};
+  PortModel model;
+  for (int16_t index : indices) {
+    SCOPED_TRACE(index);
+    for (auto& entry : vga::dacRgb)
+      for (auto& v : entry) v = uint8_t(random() & 0x3F);
+    vga::dacWriteIndex = uint8_t(random()), vga::dacWritePhase = uint8_t(random() % 3);
+    vga::dacReadIndex = uint8_t(random()), vga::dacReadPhase = uint8_t(random() % 3);
+    model.copyFromMachine();
+    const int16_t r = int16_t(random()), g = int16_t(random()), b = int16_t(random());
+    writeDacEntry(index, r, g, b);
+    model.out(0x3C8, uint8_t(index));
+    for (int16_t v : {r, g, b}) model.out(0x3C9, uint8_t(v));
+    ASSERT_EQ(model.differences(), "") << "write";
+    int16_t got[3];
+    readDacEntry(int16_t(index ^ 0x55), got[0], got[1], got[2]);
+    model.out(0x3C7, uint8_t(index ^ 0x55));
+    for (int16_t v : got) EXPECT_EQ(v, model.in());
+    ASSERT_EQ(model.differences(), "") << "read";
+  }
 }
 
 }  // namespace
