@@ -23,6 +23,7 @@
 #include "host/host.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
+#include "host/posix/screensaver.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
 #include "machine/scanout.h"
@@ -141,8 +142,10 @@ const Frontend* chosenFrontend() {
 }
 
 // What to open when the chosen front-end cannot be: the terminal, when
-// WHIRL_DISPLAY is unset and standard output is one; otherwise null.
+// WHIRL_DISPLAY is unset and standard output is one, and the program is no
+// screensaver module; otherwise null.
 const Frontend* fallbackFrontend() {
+  if (posix::screensaverWindow()) return nullptr;  // its window or nothing
   const char* name = std::getenv("WHIRL_DISPLAY");
   if (!name || !*name) return &kTerminalFrontend;
   return nullptr;

@@ -12,8 +12,11 @@ namespace host {
 // ---- Start and end
 
 // Installs the exit handling and says whether standard input and standard
-// output are something other than the console.
-void start(bool& inputRedirected, bool& outputRedirected);
+// output are something other than the console. `screensaver` comes in true
+// for a program that can run as a screensaver module and goes out true when
+// it does (a screensaver's window to draw into has been named): then there
+// is no keyboard, standard input is never read, and no key will come.
+void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver);
 
 // Starts delivering the console's keys into the key buffer.
 void startInput(bool inputRedirected);

@@ -4,12 +4,14 @@
 #if WHIRL_PROGRAM_B
 static const char kModuleName[] = "WHIRL1B ";
 static const char kTitle[] = "WHIRL1B";
+static const bool kScreensaverModule = false;  // its speed prompt needs a terminal
 #else
 static const char kModuleName[] = "WHIRL1  ";
 static const char kTitle[] = "WHIRL1";
+static const bool kScreensaverModule = true;
 #endif
 
 int main() {
-  startProgram(kModuleName, kTitle);
+  startProgram(kModuleName, kTitle, kScreensaverModule);
   runAnimation();
 }

@@ -16,6 +16,7 @@ namespace {
 // Until the start-up looks, assume no terminal: nothing waits for a key.
 bool inputRedirected = true;
 bool outputRedirected = true;
+bool screensaverRun = false;  // running as a screensaver module: no keyboard
 const char* moduleName = "WHIRL1  ";
 const char* windowTitle = "WHIRL1";
 
@@ -36,7 +37,7 @@ bool stdoutRedirected() { return outputRedirected; }
 const char* programTitle() { return windowTitle; }
 const char* programModuleName() { return moduleName; }
 
-void startProgram(const char* name, const char* title) {
+void startProgram(const char* name, const char* title, bool screensaverModule) {
   moduleName = name;
   windowTitle = title;
   // A bad setting is refused before anything else, the terminal untouched.
@@ -50,7 +51,8 @@ void startProgram(const char* name, const char* title) {
   }
   startPace(factor);
   vga::reset();
-  host::start(inputRedirected, outputRedirected);
+  screensaverRun = screensaverModule;
+  host::start(inputRedirected, outputRedirected, screensaverRun);
   if (const char* no87 = std::getenv("NO87"); no87 && *no87) {
     writeOutput(no87);
     writeOutput("\n");
@@ -75,7 +77,7 @@ void finishProgram(int code) {
 void endProgram() { finishProgram(0); }
 
 void pauseAfterError() {
-  if (inputRedirected || outputRedirected) return;
+  if (inputRedirected || outputRedirected || screensaverRun) return;
   // Neither side is redirected here, so standard output is the terminal.
   host::textScreen().flush();
   writeOutput("\nHit any key to return to system");

@@ -10,7 +10,9 @@ constexpr int16_t kErrorInputPastEnd = 62;  // has no text: "Unprintable error"
 
 // Records the start state, installs the exit and signal handling, echoes NO87.
 // `name` is the 8-character module name of error reports ("WHIRL1  ").
-void startProgram(const char* name, const char* title);
+// `screensaverModule`: the program may run as a screensaver module, drawing
+// into the screensaver's window and taking no keys, when one is named.
+void startProgram(const char* name, const char* title, bool screensaverModule);
 
 // Puts the start state back and exits with code 0.
 [[noreturn]] void endProgram();
@@ -20,7 +22,8 @@ void startProgram(const char* name, const char* title);
 [[noreturn]] void reportRuntimeError(int16_t number, uint16_t offset = 0);
 
 // The pause after an error or a break: "Hit any key to return to system",
-// only when neither standard input nor standard output is redirected.
+// only when neither standard input nor standard output is redirected (and
+// not as a screensaver module, which has no keyboard).
 void pauseAfterError();
 
 // Ends the process with `code` after the screenshot and the restore of the

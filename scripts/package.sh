@@ -35,7 +35,7 @@ missing=$(grep -vxF -f <(printf '%s\n' "$contents") <<<"$expected" || true)
 
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libsdl2 libpng16 libgif; do
+for lib in libc6 libsdl2 libx11 libpng16 libgif; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

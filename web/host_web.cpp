@@ -114,11 +114,12 @@ void presentAndWaitFrame() {
 
 namespace host {
 
-// The page is the console: nothing is redirected, and keys come from its
-// key events.
-void start(bool& inputRedirected, bool& outputRedirected) {
+// The page is the console: nothing is redirected, keys come from its key
+// events, and it is never a screensaver.
+void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver) {
   inputRedirected = false;
   outputRedirected = false;
+  screensaver = false;
 }
 void startInput(bool) {}
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/window/saver_window.h"
 #include "frontends/window/sdl_keys.h"
+#include "host/posix/screensaver.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
 #include "machine/vga.h"
@@ -24,6 +26,8 @@ struct Window {
   SDL_Texture* scaledTexture = nullptr;  // integer upscale, for even pixels at other sizes
   int scaledWidth = 0, scaledHeight = 0; // the upscale's size
   bool shown = false;                    // mapped, with its first frame
+  bool saver = false;                    // drawing into the screensaver's window
+  bool saverEnded = false;               // its end has been passed on
 };
 Window win;
 
@@ -66,6 +70,8 @@ bool openWindow(const char* title, int* frame_us) {
   // (an off-screen or dummy driver) would show nothing.
   if (!haveEnv("DISPLAY") && !haveEnv("WAYLAND_DISPLAY") && !haveEnv("SDL_VIDEODRIVER"))
     return failed("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  unsigned long saverWindow = posix::screensaverWindow();
+  win.saver = saverWindow != 0;
   // Only the display servers the environment names are tried, so that a
   // library's complaint about one that is not there (Wayland's about
   // XDG_RUNTIME_DIR) never reaches the user.
@@ -73,10 +79,11 @@ bool openWindow(const char* title, int* frame_us) {
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     bool waylandUsable = wayland && *wayland && (wayland[0] == '/' || haveEnv("XDG_RUNTIME_DIR"));
     if (!waylandUsable && !haveEnv("DISPLAY")) return failed("WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not");
-    if (!waylandUsable) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (!waylandUsable || win.saver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // XScreenSaver windows are X windows
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals are the program's own
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // A screensaver module must not hold the screensaver off.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, win.saver ? "1" : "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::string why = std::string("cannot connect to the display server (") + SDL_GetError() + ")";
     return failed(why.c_str());
@@ -87,9 +94,14 @@ bool openWindow(const char* title, int* frame_us) {
     return failed("SDL has only an off-screen video driver");
   }
   if (SDL_strcmp(driver, "x11") == 0) catchXConnectionLoss();
-  int scale = firstScale();
-  win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (win.saver) {
+    win.window = openSaverWindow(saverWindow);
+    win.shown = true;  // the screensaver's own window: never mapped or hidden here
+  } else {
+    int scale = firstScale();
+    win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  }
   if (!win.window) {
     noteOpenFailure("no window", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -110,8 +122,10 @@ bool openWindow(const char* title, int* frame_us) {
     return false;
   }
   SDL_SetTextureScaleMode(win.screenTexture, SDL_ScaleModeNearest);
-  SDL_ShowCursor(SDL_DISABLE);
-  SDL_StartTextInput();
+  if (!win.saver) {  // the screensaver's window keeps its owner's pointer and keys
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+  }
 
   SDL_DisplayMode mode;
   int hz = 60;
@@ -175,6 +189,10 @@ void presentWindow(const uint32_t* pixels) {
 }
 
 void handleEvent(const SDL_Event& e, std::vector<uint16_t>& codes) {
+  if (win.saver) {  // no keys: only the window's end, which ends the program as a close does
+    watchSaverWindow(e);
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT:
       codes.push_back(keys::kEscape);  // closing the window counts as a key
@@ -199,6 +217,10 @@ void pollWindow(int timeout_ms) {
   while (got) {
     handleEvent(e, codes);
     got = SDL_PollEvent(&e);
+  }
+  if (win.saver && !win.saverEnded && saverWindowGone()) {
+    win.saverEnded = true;
+    codes.push_back(keys::kEscape);
   }
   for (uint16_t c : codes) keybuf::push(c);
 }

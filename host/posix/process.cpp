@@ -23,6 +23,7 @@
 #include "host/posix/capture.h"
 #include "host/posix/input.h"
 #include "host/posix/io.h"
+#include "host/posix/screensaver.h"
 #include "host/posix/terminal.h"
 
 namespace {
@@ -179,9 +180,12 @@ void blockExitSignalsOnThisThread() {
 
 namespace host {
 
-void start(bool& inputRedirected, bool& outputRedirected) {
+void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver) {
   openMissingStandardDescriptors();
-  inputRedirected = !isatty(STDIN_FILENO);
+  // A screensaver module's standard input is whatever its parent left, even
+  // closed: it is neither read nor put in raw mode.
+  screensaver = screensaver && posix::takeScreensaverWindow();
+  inputRedirected = !screensaver && !isatty(STDIN_FILENO);
   outputIsTerminal = isatty(STDOUT_FILENO);
   outputRedirected = !outputIsTerminal;
   const char* term = std::getenv("TERM");
@@ -193,7 +197,7 @@ void start(bool& inputRedirected, bool& outputRedirected) {
 }
 
 void startInput(bool inputRedirected) {
-  if (!inputRedirected) startTerminalInput();
+  if (!inputRedirected && !posix::screensaverWindow()) startTerminalInput();
 }
 
 void addRestoreHook(RestoreHook hook, bool signalSafe) {

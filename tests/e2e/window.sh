@@ -9,7 +9,7 @@ need Xvfb xdotool tmux convert compare
 start_xvfb
 
 run_in_terminal 100 30 "echo text-before-the-run; env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM'"
-find_window() { WINDOW=$(xdotool search --name '^WHIRL1$' 2>/dev/null | head -1); [ -n "$WINDOW" ]; }
+find_window() { WINDOW=$(xdotool search --onlyvisible --name '^WHIRL1$' 2>/dev/null | head -1); [ -n "$WINDOW" ]; }
 wait_for 15 find_window || fail "no window titled WHIRL1 appeared"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 

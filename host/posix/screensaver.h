@@ -1,0 +1,18 @@
+// Running as a screensaver module: XScreenSaver names the window its display
+// modules draw into in XSCREENSAVER_WINDOW.
+#pragma once
+
+namespace posix {
+
+// An X window id as XScreenSaver writes it, decimal or 0x-hex; 0 when `text`
+// is not one.
+unsigned long parseWindowId(const char* text);
+
+// At start: takes the window XSCREENSAVER_WINDOW names, when the window
+// display is the one chosen; says whether there is one.
+bool takeScreensaverWindow();
+
+// The window taken at start, or 0: the program is no screensaver module.
+unsigned long screensaverWindow();
+
+}  // namespace posix

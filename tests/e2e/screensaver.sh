@@ -1,0 +1,129 @@
+#!/bin/bash
+# WHIRL1 as a screensaver module under Xvfb, drawing into a window another
+# client owns, as XScreenSaver hands it over in XSCREENSAVER_WINDOW: the rings
+# in colour at 4:3 with black at the sides, moving; standard input (/dev/null,
+# or closed) ignored; SIGTERM ends it with 143 and the window is left as it
+# was; a resize is followed; the window's destruction ends it quietly with 0. WHIRL1B ignores the
+# variable: its prompt reads standard input as ever.
+set -u
+PROGRAM=$1
+PLAIN_WINDOW=$2
+WHIRL1B=$3
+. "$(dirname "$0")/lib.sh"
+need Xvfb import convert compare xwininfo xprop xdotool
+start_xvfb
+
+OWNER_PID=
+SAVER_PID=
+end_ours() {
+  [ -n "$SAVER_PID" ] && kill "$SAVER_PID" 2>/dev/null
+  [ -n "$OWNER_PID" ] && kill "$OWNER_PID" 2>/dev/null
+  cleanup
+}
+trap end_ours EXIT
+
+# start_owner: a fresh 500 x 300 window of the helper's; sets WINDOW.
+start_owner() {
+  "$PLAIN_WINDOW" 500 300 > "$WORK/owner.out" &
+  OWNER_PID=$!
+  wait_for 10 test -s "$WORK/owner.out" || fail "the helper made no window"
+  WINDOW=$(head -1 "$WORK/owner.out")
+}
+# What the owner and the server say of the window: geometry, map state,
+# properties and the event masks every client together selected.
+describe() {
+  xwininfo -id "$WINDOW" -all 2>&1 | grep -E 'Absolute|Width|Height|Map State|Border width|Colormap' &&
+    xprop -id "$WINDOW" 2>&1
+}
+events_wanted() { xwininfo -id "$WINDOW" -all | sed -n '/Someone wants these events:/,/Do not propagate/p'; }
+
+shot() { import -window "$WINDOW" "$WORK/$1.png"; }
+colourful() {
+  shot one
+  colours=$(convert "$WORK/one.png" -unique-colors -format '%w' info:)
+  [ "$colours" -gt 100 ]
+}
+moving() {
+  shot two
+  changed=$(compare -metric AE "$WORK/one.png" "$WORK/two.png" null: 2>&1 | cut -d' ' -f1)
+  [ "${changed%.*}" -gt 1000 ]
+}
+pixel() { convert "$WORK/one.png" -format "%[pixel:p{$1,$2}]" info:; }
+# Running, and not just ended and waiting to be reaped.
+running() { case "$(ps -o stat= -p "$SAVER_PID" 2>/dev/null)" in '' | Z*) return 1 ;; esac; }
+
+# --- Drawing into the window, standard input /dev/null, until SIGTERM.
+start_owner
+before=$(describe)
+env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT XSCREENSAVER_WINDOW="$WINDOW" "$PROGRAM" \
+  < /dev/null > "$WORK/saver.out" 2> "$WORK/saver.err" &
+SAVER_PID=$!
+wait_for 15 colourful || fail "the window does not show the rings ($colours colours)"
+echo "window $WINDOW: $colours colours"
+wait_for 10 moving || fail "the colours do not move ($changed pixels changed)"
+echo "pixels changed between two captures: $changed"
+# letterboxed PICTURE BAND BAND: the last capture shows the rings filling
+# the PICTURE rectangle and the BANDs around it black.
+region_colours() { convert "$WORK/one.png" -crop "$1" +repage -unique-colors -format '%w %[pixel:p{0,0}]' info:; }
+letterboxed() {
+  local inside
+  inside=$(region_colours "$1")
+  [ "${inside%% *}" -gt 100 ] || { why="the picture does not fill $1: ${inside%% *} colours"; return 1; }
+  for band in "$2" "$3"; do
+    case "$(region_colours "$band")" in
+      "1 black" | "1 srgb(0,0,0)") ;;
+      *) why="beside the picture ($band) is not all black: $(region_colours "$band")"; return 1 ;;
+    esac
+  done
+}
+# 500 x 300 holds a 400 x 300 picture, centred: 50 black columns each side.
+letterboxed 400x300+50+0 50x300+0+0 50x300+450+0 || fail "$why"
+sleep 0.5
+running || fail "standard input at its end ended the screensaver"
+wanted=$(events_wanted)
+echo "$wanted" | grep -qE 'KeyPress|KeyRelease|ButtonPress|ButtonRelease|PointerMotion' &&
+  fail "keys or the pointer are taken from the window: $wanted"
+[ "$(describe)" = "$before" ] || fail "the window changed while drawn into: $(diff <(echo "$before") <(describe))"
+
+kill -TERM "$SAVER_PID"
+wait "$SAVER_PID"
+rc=$?
+SAVER_PID=
+[ "$rc" = 143 ] || fail "SIGTERM gave exit code $rc, not 143: $(cat "$WORK/saver.err")"
+after=$(describe)
+[ "$after" = "$before" ] || fail "the window is not as it was: $(diff <(echo "$before") <(echo "$after"))"
+echo "$after" | grep -q 'IsViewable' || fail "the window is no longer shown"
+[ -s "$WORK/saver.out" ] && fail "output written: $(cat "$WORK/saver.out")"
+[ -s "$WORK/saver.err" ] && fail "errors written: $(cat "$WORK/saver.err")"
+
+# --- WHIRL1B is no screensaver module: its prompt still reads standard input,
+# and the given window is not touched.
+printf '0\n' | XSCREENSAVER_WINDOW="$WINDOW" WHIRL_DISPLAY=headless "$WHIRL1B" > "$WORK/b.out" 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "WHIRL1B with XSCREENSAVER_WINDOW: exit code $rc ($(cat "$WORK/b.out"))"
+grep -q 'Enter speed value' "$WORK/b.out" || fail "WHIRL1B did not prompt: $(cat "$WORK/b.out")"
+
+# --- The window destroyed under it, standard input closed: a quiet end, 0.
+env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT XSCREENSAVER_WINDOW="$WINDOW" "$PROGRAM" \
+  <&- > "$WORK/saver.out" 2> "$WORK/saver.err" &
+SAVER_PID=$!
+# The window still shows the last run's colours: only their moving again
+# says that this run draws.
+shot one
+wait_for 15 moving || fail "with standard input closed the colours do not move"
+running || fail "closed standard input ended the screensaver"
+# Resized by its owner (or anyone), the window is filled anew: 400 x 400
+# holds a 400 x 300 picture with 50 black rows above and below.
+xdotool windowsize "$WINDOW" 400 400
+refitted() { shot one && letterboxed 400x300+0+50 400x50+0+0 400x50+0+350; }
+wait_for 10 refitted || fail "after a resize: $why"
+kill -USR1 "$OWNER_PID"
+wait_for 10 grep -q destroyed "$WORK/owner.out" || fail "the helper did not destroy its window"
+wait_for 10 eval '! running' || fail "the window's end did not end the screensaver"
+wait "$SAVER_PID"
+rc=$?
+SAVER_PID=
+[ "$rc" = 0 ] || fail "the window's end gave exit code $rc, not 0: $(cat "$WORK/saver.err")"
+[ -s "$WORK/saver.out" ] && fail "output written: $(cat "$WORK/saver.out")"
+[ -s "$WORK/saver.err" ] && fail "errors written at the window's end: $(cat "$WORK/saver.err")"
+echo "PASS"
