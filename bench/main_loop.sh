@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # WHIRL1 as it runs: main-loop passes per second headless and in a window
 # under Xvfb, the time from launch to the first frame, the display's CPU cost,
-# and how long a key takes to end the program, each beside its floor in the
-# same run. Run after building: bench/main_loop.sh [build-dir] [seconds] [runs]
+# and how long a key takes to end the program, also while it waits for the
+# pace, each beside its floor in the same run. Run after building: bench/main_loop.sh [build-dir] [seconds] [runs]
 set -u
 BUILD=${1:-build}
 SECONDS_EACH=${2:-4}
@@ -30,13 +30,15 @@ other_threads_cpu() {
 }
 process_cpu() { local f; read -r -a f < /proc/"$1"/stat; echo $(( f[13] + f[14] )); }
 
-# run_once MODE: launches WHIRL1 in a terminal, lets it run, ends it with a key.
+# run_once MODE [PACE]: launches WHIRL1 in a terminal, lets it run, ends it
+# with a key. PACE is WHIRL_PACE, unlimited unless given: 0.001 makes every
+# step last a modelled second, so that the key comes during a pace wait.
 run_once() {
-  local mode=$1
+  local mode=$1 pace=${2:-unlimited}
   rm -f "$WORK/rc" "$WORK/stats" "$WORK/ended" "$WORK/launched" "$WORK/pid"
   # The pane's shell notes the moments of launch and end with its own clock
   # (no command started to read it).
-  run_in_terminal 80 24 "t=\${EPOCHREALTIME/./}; echo \${t}000 > $WORK/launched; env WHIRL_STATS=1 WHIRL_PACE=unlimited WHIRL_DISPLAY=$mode DISPLAY=$DISPLAY $PROGRAM 2>$WORK/stats; t=\${EPOCHREALTIME/./}; echo \${t}000 > $WORK/ended"
+  run_in_terminal 80 24 "t=\${EPOCHREALTIME/./}; echo \${t}000 > $WORK/launched; env WHIRL_STATS=1 WHIRL_PACE=$pace WHIRL_DISPLAY=$mode DISPLAY=$DISPLAY $PROGRAM 2>$WORK/stats; t=\${EPOCHREALTIME/./}; echo \${t}000 > $WORK/ended"
   # The program is the pane shell's only child.
   local shell; shell=$(tm display -p '#{pane_pid}')
   wait_for 10 test -s "/proc/$shell/task/$shell/children"
@@ -73,6 +75,10 @@ run_once() {
   opened=$(sed -n 's/.*display opened at \([0-9]*\) ns.*/\1/p' "$WORK/stats")
   first=$(sed -n 's/.*first frame at \([0-9]*\) ns.*/\1/p' "$WORK/stats")
   local line
+  if [ "$pace" != unlimited ]; then
+    echo "$mode, during a pace wait: key to exit $(awk "BEGIN{printf \"%.1f\", ($t1 - $t0) / 1e6}") ms"
+    return
+  fi
   line="$mode: $rate passes/s; key to exit $(awk "BEGIN{printf \"%.1f\", ($t1 - $t0) / 1e6}") ms"
   if [ -n "$opened" ] && [ "$opened" != 0 ]; then
     line+="; launch to display open $(( (opened - launched) / 1000000 )) ms, to first frame $(( (first - launched) / 1000000 )) ms"
@@ -88,4 +94,5 @@ for run in $(seq "$RUNS"); do
   run_once terminal
   run_once window
   echo "window / headless: $(( RATE_window * 100 / (RATE_headless > 0 ? RATE_headless : 1) )) %"
+  for mode in headless terminal window; do run_once $mode 0.001; done
 done

@@ -42,7 +42,6 @@ struct TerminalDisplay {
   std::atomic<bool> writing{false};      // the display thread is inside write()
   std::atomic<bool> resized{false};      // SIGWINCH came: re-fit before the next frame
   std::atomic<bool> paused{false};       // the program is stopped: the terminal is the shell's
-  struct sigaction previousWinch;        // put back on close
   bool hookAdded = false;                // the restore hook is in place
   term::Picture picture;                 // the fit and the cells between frames
   std::string frameBytes;                // one frame's bytes, kept for its capacity
@@ -159,7 +158,7 @@ bool openTerminal(const char*, int* frame_us) {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = onTerminalResized;
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &sa, &td.previousWinch);
+  sigaction(SIGWINCH, &sa, nullptr);
 
   td.leaving.store(false);
   if (!td.hookAdded) {
@@ -203,11 +202,9 @@ void wakeTerminal() {
   wakeSignal.notify_one();
 }
 
-void closeTerminal() {
-  if (td.screenShown.exchange(false)) writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
-  sigaction(SIGWINCH, &td.previousWinch, nullptr);
-}
-
 }  // namespace
 
-const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, wakeTerminal, closeTerminal};
+// No close: the display is only ever closed at the end, where the restore
+// hook stops the frame being written at its next piece and leaves the
+// alternate screen, sooner than waiting for the whole frame would.
+const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, wakeTerminal, nullptr};

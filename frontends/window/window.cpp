@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/window/gpu.h"
 #include "frontends/window/saver_window.h"
+#include "frontends/window/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "host/posix/screensaver.h"
 #include "machine/key_buffer.h"
@@ -26,6 +28,8 @@ struct Window {
   SDL_Texture* scaledTexture = nullptr;  // integer upscale, for even pixels at other sizes
   int scaledWidth = 0, scaledHeight = 0; // the upscale's size
   bool shown = false;                    // mapped, with its first frame
+  bool onSurface = false;                // no GPU: scaled here into the window's own surface
+  Scaler scaler;                         // that scaling, at the picture's size
   bool saver = false;                    // drawing into the screensaver's window
   bool saverEnded = false;               // its end has been passed on
 };
@@ -63,6 +67,29 @@ void catchXConnectionLoss() {
 bool failed(const char* why) {
   noteOpenFailure("no window", why);
   return false;
+}
+
+// The window's own surface, a plain shared-memory image and not one drawn
+// through GL, holds 0x00RRGGBB pixels, as the frames come.
+bool surfaceTakesXrgb(SDL_Window* window) {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  return surface && surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+         surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+}
+
+// The rest of opening, whichever way the frames are drawn.
+bool opened(int* frame_us) {
+  if (!win.saver) {  // the screensaver's window keeps its owner's pointer and keys
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+  }
+  SDL_DisplayMode mode;
+  int hz = 60;
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(win.window), &mode) == 0 && mode.refresh_rate > 0)
+    hz = mode.refresh_rate;
+  *frame_us = 1000000 / hz;
+  return true;
 }
 
 bool openWindow(const char* title, int* frame_us) {
@@ -107,6 +134,10 @@ bool openWindow(const char* title, int* frame_us) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  if (!displayHasGpu(win.window) && surfaceTakesXrgb(win.window)) {
+    win.onSurface = true;
+    return opened(frame_us);
+  }
   win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
   if (win.renderer)
@@ -122,17 +153,7 @@ bool openWindow(const char* title, int* frame_us) {
     return false;
   }
   SDL_SetTextureScaleMode(win.screenTexture, SDL_ScaleModeNearest);
-  if (!win.saver) {  // the screensaver's window keeps its owner's pointer and keys
-    SDL_ShowCursor(SDL_DISABLE);
-    SDL_StartTextInput();
-  }
-
-  SDL_DisplayMode mode;
-  int hz = 60;
-  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(win.window), &mode) == 0 && mode.refresh_rate > 0)
-    hz = mode.refresh_rate;
-  *frame_us = 1000000 / hz;
-  return true;
+  return opened(frame_us);
 }
 
 // The 4:3 rectangle, centred, as large as the drawable allows.
@@ -150,13 +171,38 @@ SDL_Rect pictureRect(int w, int h) {
   return r;
 }
 
+// The picture scaled into the window's surface, black around it.
+void presentOnSurface(const uint32_t* pixels) {
+  SDL_Surface* surface = SDL_GetWindowSurface(win.window);  // a new one after a resize
+  if (!surface) return;
+  SDL_Rect dest = pictureRect(surface->w, surface->h);
+  win.scaler.resize(dest.w, dest.h);
+  const int pitch = surface->pitch / 4;
+  uint32_t* top = static_cast<uint32_t*>(surface->pixels);
+  for (int y = 0; y < surface->h; ++y) {
+    uint32_t* row = top + size_t(y) * size_t(pitch);
+    if (y < dest.y || y >= dest.y + dest.h) {
+      std::fill(row, row + surface->w, 0u);
+    } else {
+      std::fill(row, row + dest.x, 0u);
+      std::fill(row + dest.x + dest.w, row + surface->w, 0u);
+    }
+  }
+  win.scaler.scale(pixels, top + size_t(dest.y) * size_t(pitch) + size_t(dest.x), pitch);
+  SDL_UpdateWindowSurface(win.window);
+}
+
 void presentWindow(const uint32_t* pixels) {
-  SDL_UpdateTexture(win.screenTexture, nullptr, pixels, vga::kWidth * 4);
   // Mapped with its first frame, so that it never shows an empty window.
   if (!win.shown) {
     SDL_ShowWindow(win.window);
     win.shown = true;
   }
+  if (win.onSurface) {
+    presentOnSurface(pixels);
+    return;
+  }
+  SDL_UpdateTexture(win.screenTexture, nullptr, pixels, vga::kWidth * 4);
   int w, h;
   SDL_GetRendererOutputSize(win.renderer, &w, &h);
   SDL_Rect dest = pictureRect(w, h);

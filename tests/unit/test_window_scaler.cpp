@@ -1,0 +1,99 @@
+// The window's own scaling, for displays without a GPU: nearest to a whole
+// multiple, then linearly down, in one pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "frontends/window/scaler.h"
+
+namespace {
+
+constexpr int kW = 320, kH = 200;
+
+std::vector<uint32_t> noise() {
+  std::mt19937 rng(7);
+  std::vector<uint32_t> p(kW * kH);
+  for (uint32_t& v : p) v = rng() & 0xFFFFFF;
+  return p;
+}
+
+int channel(uint32_t p, int c) { return int(p >> (8 * c) & 0xFF); }
+
+// The two passes done the plain way: the nearest upscale to whole multiples,
+// then each output pixel sampled linearly at its centre.
+uint32_t reference(const std::vector<uint32_t>& src, int w, int h, int x, int y) {
+  const int kx = (w + kW - 1) / kW, ky = (h + kH - 1) / kH;
+  const int mw = kW * kx, mh = kH * ky;
+  auto up = [&](int px, int py) { return src[size_t(py / ky) * kW + size_t(px / kx)]; };
+  double u = std::clamp((x + 0.5) * mw / w - 0.5, 0.0, double(mw - 1));
+  double v = std::clamp((y + 0.5) * mh / h - 0.5, 0.0, double(mh - 1));
+  int u0 = int(u), v0 = int(v), u1 = std::min(u0 + 1, mw - 1), v1 = std::min(v0 + 1, mh - 1);
+  double fu = u - u0, fv = v - v0;
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    double top = channel(up(u0, v0), c) * (1 - fu) + channel(up(u1, v0), c) * fu;
+    double bottom = channel(up(u0, v1), c) * (1 - fu) + channel(up(u1, v1), c) * fu;
+    out |= uint32_t(std::lround(top * (1 - fv) + bottom * fv)) << (8 * c);
+  }
+  return out;
+}
+
+TEST(WindowScaler, MatchesNearestUpThenLinearDownAtAnySize) {
+  const std::vector<uint32_t> src = noise();
+  struct Size {
+    int w, h;
+  };
+  for (Size s : {Size{960, 600}, Size{640, 400}, Size{960, 720}, Size{700, 525}, Size{333, 250}, Size{1600, 1200}}) {
+    SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+    Scaler scaler;
+    scaler.resize(s.w, s.h);
+    const int pitch = s.w + 7;  // rows need not be packed
+    std::vector<uint32_t> out(size_t(pitch) * size_t(s.h), 0xDEADBEEF);
+    scaler.scale(src.data(), out.data(), pitch);
+    const bool whole = s.w % kW == 0 && s.h % kH == 0;
+    int worst = 0;
+    for (int y = 0; y < s.h; ++y) {
+      for (int x = 0; x < s.w; ++x) {
+        uint32_t got = out[size_t(y) * size_t(pitch) + size_t(x)];
+        if (whole) {
+          ASSERT_EQ(got, src[size_t(y * kH / s.h) * kW + size_t(x * kW / s.w)]) << x << "," << y;
+        }
+        uint32_t want = reference(src, s.w, s.h, x, y);
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(channel(got, c) - channel(want, c)));
+      }
+      ASSERT_EQ(out[size_t(y) * size_t(pitch) + size_t(s.w)], 0xDEADBEEFu) << "wrote past the row";
+    }
+    EXPECT_LE(worst, 3) << "beyond the rounding of weights to 1/256 in two directions";
+  }
+}
+
+TEST(WindowScaler, EverySourcePixelComesOutTheSameSizeWithEdgesOfAtMostOnePixel) {
+  // At twice the source or more, a source pixel is at least one solid pixel
+  // wide, so no two soft pixels meet.
+  for (int size : {333, 700, 959, 1000}) {
+    SCOPED_TRACE(size);
+    std::vector<Scaler::Tap> taps = Scaler::taps(size, kW);
+    std::vector<int> solid(kW, 0);
+    bool lastBlended = false;
+    for (const Scaler::Tap& t : taps) {
+      ASSERT_TRUE(t.second == t.first || t.second == t.first + 1);
+      if (t.weight == 0) {
+        ++solid[size_t(t.first)];
+        lastBlended = false;
+      } else {
+        if (size >= 2 * kW) {
+          EXPECT_FALSE(lastBlended) << "two soft pixels in a row";
+        }
+        lastBlended = true;
+      }
+    }
+    auto [lo, hi] = std::minmax_element(solid.begin(), solid.end());
+    EXPECT_LE(*hi - *lo, 1);
+  }
+}
+
+}  // namespace
