@@ -8,6 +8,7 @@
 #include "runtime/graphics.h"
 #include "machine/scanout.h"
 #include "programs/rings.h"
+#include "tools/record/record_loop.h"
 
 namespace {
 
@@ -64,10 +65,7 @@ void BM_drawRings(benchmark::State& state) {
 BENCHMARK(BM_drawRings)->Unit(benchmark::kMicrosecond);
 
 void BM_convertScreen(benchmark::State& state) {
-  enterGraphicsHeadless();
-  buildColourTable();
-  uploadPalette();
-  drawRings();
+  record::drawStartPicture();
   std::vector<uint32_t> out(vga::kScreenBytes);
   for (auto _ : state) {
     convertScreen(out.data());
@@ -91,10 +89,7 @@ void BM_convertFloor_memcpy(benchmark::State& state) {
 BENCHMARK(BM_convertFloor_memcpy)->Unit(benchmark::kMicrosecond);
 
 void BM_convertPixels_tableWalk(benchmark::State& state) {
-  enterGraphicsHeadless();
-  buildColourTable();
-  uploadPalette();
-  drawRings();
+  record::drawStartPicture();
   std::vector<uint32_t> out(vga::kScreenBytes);
   uint32_t lookup[256];
   for (auto _ : state) {
@@ -107,10 +102,7 @@ void BM_convertPixels_tableWalk(benchmark::State& state) {
 BENCHMARK(BM_convertPixels_tableWalk)->Unit(benchmark::kMicrosecond);
 
 void BM_convertScreen_afterChange(benchmark::State& state) {
-  enterGraphicsHeadless();
-  buildColourTable();
-  uploadPalette();
-  drawRings();
+  record::drawStartPicture();
   std::vector<uint32_t> out(vga::kScreenBytes);
   for (auto _ : state) {
     vga::screenMemory[12345] ^= 1;

@@ -10,16 +10,14 @@
 #include "machine/scanout.h"
 #include "frontends/terminal/render.h"
 #include "programs/rings.h"
+#include "tools/record/record_loop.h"
 
 namespace {
 
 // A few consecutive frames of the running animation, so that the colours
 // differ from one encoded frame to the next as they do on screen.
 std::vector<std::vector<uint32_t>> animationFrames(int count) {
-  enterGraphicsHeadless();
-  buildColourTable();
-  uploadPalette();
-  drawRings();
+  record::drawStartPicture();
   std::vector<std::vector<uint32_t>> frames(size_t(count), std::vector<uint32_t>(vga::kScreenBytes));
   for (auto& frame : frames) {
     for (int i = 0; i < 37; ++i) rotatePalette();

@@ -11,16 +11,14 @@
 #include "programs/palette.h"
 #include "programs/rings.h"
 #include "runtime/graphics.h"
+#include "tools/record/record_loop.h"
 
 namespace {
 
 constexpr int kWidth = 960, kHeight = 720;
 
 void BM_windowScale(benchmark::State& state) {
-  enterGraphicsHeadless();
-  buildColourTable();
-  uploadPalette();
-  drawRings();
+  record::drawStartPicture();
   std::vector<uint32_t> frame(vga::kScreenBytes), out(size_t(kWidth) * kHeight);
   convertScreen(frame.data());
   Scaler scaler;

@@ -153,12 +153,7 @@ bool openTerminal(const char*, int* frame_us) {
   terminalSize(cols, rows);
   td.picture.resize(cols, rows);
   td.resized.store(false);
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = onTerminalResized;
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &sa, nullptr);
+  onTerminalResize(onTerminalResized);
 
   td.leaving.store(false);
   if (!td.hookAdded) {

@@ -18,3 +18,7 @@ void startTerminalInput();
 // through the reader); false when the terminal does not answer in a moment
 // or its keys are not being read. `row` and `column` count from 0.
 bool askCursorPosition(int& row, int& column);
+
+// Calls `handler` (from the signal, so async-signal-safe only) whenever the
+// terminal is resized.
+void onTerminalResize(void (*handler)(int));

@@ -86,12 +86,7 @@ void locate() {
   if (screen.located) return;
   screen.located = true;
   screen.width = terminalWidth();
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = onResized;
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &sa, nullptr);
+  onTerminalResize(onResized);
   posix::addSuspendHook(suspendScreen);
   std::fflush(stdout);
   int column;

@@ -64,3 +64,18 @@ SCRIPT
 
 exit_code() { cat "$WORK/rc" 2>/dev/null; }
 ended() { [ -s "$WORK/rc" ]; }
+
+# Captures of the screen, or of the window SHOT_WINDOW names, and what they show.
+shot() { import -window "${SHOT_WINDOW:-root}" "$WORK/$1.png"; }
+# At least 100 colours: the rings are there.
+colourful() {
+  shot one
+  colours=$(convert "$WORK/one.png" -unique-colors -format '%w' info:)
+  [ "$colours" -gt 100 ]
+}
+# A second capture differs from the first in over 1,000 pixels: the colours move.
+moving() {
+  shot two
+  changed=$(compare -metric AE "$WORK/one.png" "$WORK/two.png" null: 2>&1 | cut -d' ' -f1)
+  [ "${changed%.*}" -gt 1000 ]
+}

@@ -28,6 +28,7 @@ start_owner() {
   OWNER_PID=$!
   wait_for 10 test -s "$WORK/owner.out" || fail "the helper made no window"
   WINDOW=$(head -1 "$WORK/owner.out")
+  SHOT_WINDOW=$WINDOW
 }
 # What the owner and the server say of the window: geometry, map state,
 # properties and the event masks every client together selected.
@@ -37,17 +38,6 @@ describe() {
 }
 events_wanted() { xwininfo -id "$WINDOW" -all | sed -n '/Someone wants these events:/,/Do not propagate/p'; }
 
-shot() { import -window "$WINDOW" "$WORK/$1.png"; }
-colourful() {
-  shot one
-  colours=$(convert "$WORK/one.png" -unique-colors -format '%w' info:)
-  [ "$colours" -gt 100 ]
-}
-moving() {
-  shot two
-  changed=$(compare -metric AE "$WORK/one.png" "$WORK/two.png" null: 2>&1 | cut -d' ' -f1)
-  [ "${changed%.*}" -gt 1000 ]
-}
 pixel() { convert "$WORK/one.png" -format "%[pixel:p{$1,$2}]" info:; }
 # Running, and not just ended and waiting to be reaped.
 running() { case "$(ps -o stat= -p "$SAVER_PID" 2>/dev/null)" in '' | Z*) return 1 ;; esac; }

@@ -18,17 +18,6 @@ echo "window $WINDOW, $geometry"
 w=${geometry%x*}; h=${geometry#*x}
 [ $(( w * 3 )) -eq $(( h * 4 )) ] || fail "first size $geometry is not 4:3"
 
-shot() { import -window root "$WORK/$1.png"; }
-colourful() {
-  shot one
-  colours=$(convert "$WORK/one.png" -unique-colors -format '%w' info:)
-  [ "$colours" -gt 100 ]
-}
-moving() {
-  shot two
-  changed=$(compare -metric AE "$WORK/one.png" "$WORK/two.png" null: 2>&1 | cut -d' ' -f1)
-  [ "${changed%.*}" -gt 1000 ]
-}
 wait_for 15 colourful || fail "the rings are not in colour ($colours colours)"
 echo "distinct colours on screen: $colours"
 wait_for 10 moving || fail "the colours do not move ($changed pixels changed)"

@@ -11,11 +11,15 @@
 
 namespace record {
 
-Loop captureLoop(int steps) {
+void drawStartPicture() {
   enterGraphicsHeadless();
   buildColourTable();
   uploadPalette();
   drawRings();
+}
+
+Loop captureLoop(int steps) {
+  drawStartPicture();
   Loop loop;
   loop.pixels.assign(vga::screenMemory, vga::screenMemory + vga::kScreenBytes);
   loop.colours.resize(size_t(kLoopSteps / steps));

@@ -32,6 +32,10 @@ struct Loop {
 // the DAC after every `steps` of them (validSteps(steps) must hold).
 Loop captureLoop(int steps = 1);
 
+// The programs' start, shown nowhere: the mode set, the colour table loaded
+// and the rings drawn, as at the first key poll.
+void drawStartPicture();
+
 // Frame size for `scale`: 0 keeps the screen's 320 x 200 pixels; 1 to 8
 // gives 320N x 240N, at the 4:3 shape of the VGA screen.
 int frameWidth(int scale);
