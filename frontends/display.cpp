@@ -99,7 +99,6 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     }
     frontend->pollInput(wait_ms);
   }
-  if (frontend->close) frontend->close();
 }
 
 }  // namespace
@@ -222,13 +221,9 @@ void closeDisplay() {
   if (display.thread.joinable()) {
     display.stopRequested = true;
     if (display.active->wake && !display.lost.load()) display.active->wake();
-    // A display thread whose connection went away never comes back, and a
-    // front-end with nothing to close is left to the process's end.
-    if (display.lost.load() || !display.active->close) {
-      display.thread.detach();
-    } else {
-      display.thread.join();
-    }
+    // Left to the process's end, which comes next: waiting for it to finish
+    // a frame (or for one whose connection went away) would only delay it.
+    display.thread.detach();
   }
   display.active = nullptr;
   reportLaunchIfAsked();

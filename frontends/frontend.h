@@ -14,12 +14,10 @@ struct Frontend {
   void (*present)(const uint32_t* pixels);
   // Handles input for up to `timeout_ms`, pushing keys into the key buffer.
   void (*pollInput)(int timeout_ms);
-  // Called from any thread: ends a pollInput wait at once.
+  // Called from any thread: ends a pollInput wait at once. There is no
+  // close: the display thread is left running to the process's end, and the
+  // restore hooks put the screen back (the OS frees the rest).
   void (*wake)();
-  // Puts the screen back as the process ends: the OS frees the rest. Null
-  // when ending the process is enough; the display thread is then left
-  // running to the end.
-  void (*close)();
 };
 
 extern const Frontend kWindowFrontend;

@@ -6,6 +6,7 @@
 // docs/FIDELITY.md.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "machine/vga.h"
@@ -29,6 +30,13 @@ inline uint64_t portAccesses() {
 // What the machine has done so far took this long on the model PC.
 inline int64_t emulated_ps() {
   return int64_t(portAccesses()) * kPortAccess_ps + int64_t(loopPasses) * kLoopPass_ps;
+}
+
+// The wall time the pace is kept against, and the deadlines handed to the
+// host's waits are in: nanoseconds of std::chrono::steady_clock.
+inline int64_t wallNow_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // Keeps a run of passes at the model's pace times `factor` (2 is twice as

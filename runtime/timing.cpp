@@ -1,6 +1,5 @@
 #include "runtime/timing.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +10,6 @@
 namespace {
 
 std::optional<pace::Pacer> pacer;  // empty: no pace kept
-
-int64_t wallNow_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -44,5 +38,5 @@ void startPace(double factor) {
 
 void keepPace() {
   if (!pacer) return;
-  if (int64_t until = pacer->waitUntil(pace::emulated_ps(), wallNow_ns)) host::waitForKeyUntil(until);
+  if (int64_t until = pacer->waitUntil(pace::emulated_ps(), pace::wallNow_ns)) host::waitForKeyUntil(until);
 }

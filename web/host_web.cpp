@@ -5,12 +5,12 @@
 // under Asyncify the waits below suspend it and resume it later.
 #include <emscripten.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "host/host.h"
 #include "machine/key_buffer.h"
+#include "machine/pace.h"
 #include "machine/scanout.h"
 #include "machine/vga.h"
 #include "web/dom_keys.h"
@@ -83,11 +83,6 @@ void present() {
   page.presentedWrites = writes;
   convertScreen(page.canvasPixels, PixelOrder::Rgba);
   web_present(reinterpret_cast<const uint8_t*>(page.canvasPixels), stepsSoFar());
-}
-
-int64_t steadyNow_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // Shows the frame, yields until the next animation frame, and keeps the
@@ -173,11 +168,11 @@ void keyPolled() {
 // A frame at a time: each animation frame runs the passes that fall due in
 // it, then the page has its turn until the next one.
 void waitForKeyUntil(int64_t deadline_ns) {
-  while (!keybuf::waiting() && steadyNow_ns() < deadline_ns) {
+  while (!keybuf::waiting() && pace::wallNow_ns() < deadline_ns) {
     if (page.open)
       presentAndWaitFrame();
     else
-      web_wait_key(int((deadline_ns - steadyNow_ns()) / 1000000) + 1);
+      web_wait_key(int((deadline_ns - pace::wallNow_ns()) / 1000000) + 1);
   }
 }
 

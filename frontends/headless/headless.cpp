@@ -12,8 +12,7 @@ bool openHeadless(const char*, int* frame_us) {
 }
 void presentHeadless(const uint32_t*) {}
 void pollHeadless(int timeout_ms) { std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms)); }
-void closeHeadless() {}
 
 }  // namespace
 
-const Frontend kHeadlessFrontend{"headless", openHeadless, presentHeadless, pollHeadless, nullptr, closeHeadless};
+const Frontend kHeadlessFrontend{"headless", openHeadless, presentHeadless, pollHeadless, nullptr};

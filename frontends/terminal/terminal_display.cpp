@@ -1,7 +1,7 @@
 // The emulated screen in the terminal the program was started from: the
 // alternate screen with the cursor hidden, at most 30 frames a second, the
 // picture re-fitted when the terminal is resized. Keys come from the
-// terminal reader (terminal_input.cpp), not from here.
+// terminal reader (host/posix/terminal.cpp), not from here.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -49,6 +49,10 @@ struct TerminalDisplay {
   // has stopped reading can stall neither a frame nor an exit; standard
   // output's own descriptor, shared with the shell, is left as it is.
   int outFd = STDOUT_FILENO;
+  // Ends the display thread's wait between frames at once.
+  std::mutex wakeLock;
+  std::condition_variable wakeSignal;
+  bool wakeRequested = false;
 };
 TerminalDisplay td;
 
@@ -95,10 +99,10 @@ void writeFrame(const std::string& bytes) {
   }
 }
 
-// Restore hook, also run from signal handlers: waits (briefly) for a piece
-// being written to finish, then leaves the alternate screen.
-void restoreScreen() {
-  td.leaving.store(true);
+// Async-signal-safe, once `stop` (leaving or paused) is set: waits (briefly)
+// for a piece being written to finish, then leaves the alternate screen.
+void leaveScreen(std::atomic<bool>& stop) {
+  stop.store(true);
   for (int i = 0; i < 200 && td.writing.load(); ++i) {
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
@@ -106,16 +110,14 @@ void restoreScreen() {
   if (td.screenShown.exchange(false)) writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
 }
 
+// Restore hook, also run from signal handlers.
+void restoreScreen() { leaveScreen(td.leaving); }
+
 // Suspend hook: the main screen back while the program is stopped; on
 // resume the picture again, re-fitted and drawn whole.
 void suspendScreen(bool resume) {
   if (!resume) {
-    td.paused.store(true);
-    for (int i = 0; i < 200 && td.writing.load(); ++i) {
-      timespec pause{0, 1000000};
-      nanosleep(&pause, nullptr);
-    }
-    if (td.screenShown.exchange(false)) writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
+    leaveScreen(td.paused);
     return;
   }
   if (td.leaving.load()) return;
@@ -179,22 +181,18 @@ void presentTerminal(const uint32_t* pixels) {
 }
 
 // Keys come from the terminal reader; this only waits, until woken.
-std::mutex wakeLock;
-std::condition_variable wakeSignal;
-bool wakeRequested = false;
-
 void pollTerminal(int timeout_ms) {
-  std::unique_lock<std::mutex> lock(wakeLock);
-  wakeSignal.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return wakeRequested; });
-  wakeRequested = false;
+  std::unique_lock<std::mutex> lock(td.wakeLock);
+  td.wakeSignal.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return td.wakeRequested; });
+  td.wakeRequested = false;
 }
 
 void wakeTerminal() {
   {
-    std::lock_guard<std::mutex> lock(wakeLock);
-    wakeRequested = true;
+    std::lock_guard<std::mutex> lock(td.wakeLock);
+    td.wakeRequested = true;
   }
-  wakeSignal.notify_one();
+  td.wakeSignal.notify_one();
 }
 
 }  // namespace
@@ -202,4 +200,4 @@ void wakeTerminal() {
 // No close: the display is only ever closed at the end, where the restore
 // hook stops the frame being written at its next piece and leaves the
 // alternate screen, sooner than waiting for the whole frame would.
-const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, wakeTerminal, nullptr};
+const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, wakeTerminal};

@@ -283,4 +283,4 @@ void wakeWindow() {
 // No close: the process ends right after, and the display server takes the
 // window away as the connection closes, sooner than tearing down SDL and GL
 // (or waiting for a frame being drawn) would.
-const Frontend kWindowFrontend{"window", openWindow, presentWindow, pollWindow, wakeWindow, nullptr};
+const Frontend kWindowFrontend{"window", openWindow, presentWindow, pollWindow, wakeWindow};

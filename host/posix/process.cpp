@@ -9,14 +9,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <mutex>
-#include <thread>
-
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -43,17 +42,13 @@ bool outputTakesSequences = false;
 // From a signal handler only the signal-safe hooks run. A write to the
 // terminal from the background must not stop the exit: SIGTTOU is blocked.
 void runHooks(bool fromSignal) {
-  sigset_t ttou, old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  posix::TtouBlocked quiet;
   for (int i = hookCount.load() - 1; i >= 0; --i) {
     Hook& h = hooks[i];
     if (fromSignal && !h.signalSafe) continue;
     if (h.done.exchange(true)) continue;
     h.fn();
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 std::mutex suspendMutex;
@@ -176,6 +171,13 @@ void blockExitSignalsOnThisThread() {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
+void finishNow(int code, const std::string& message) {
+  runHooks(false);
+  std::string line = message + "\n";
+  writeAll(STDERR_FILENO, line.data(), line.size());
+  _exit(code);
+}
+
 }  // namespace posix
 
 namespace host {
@@ -210,21 +212,6 @@ void addRestoreHook(RestoreHook hook, bool signalSafe) {
 }
 
 void runRestoreHooks() { runHooks(false); }
-
-}  // namespace host
-
-namespace posix {
-
-void finishNow(int code, const std::string& message) {
-  runHooks(false);
-  std::string line = message + "\n";
-  writeAll(STDERR_FILENO, line.data(), line.size());
-  _exit(code);
-}
-
-}  // namespace posix
-
-namespace host {
 
 int beforeRestore(int code, std::string& message) {
   if (!writeScreenshotIfAsked(message)) code = 1;

@@ -2,6 +2,9 @@
 // handling, beyond the seam in host/host.h.
 #pragma once
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <string>
 
 namespace posix {
@@ -36,5 +39,24 @@ void addSuspendHook(SuspendHook hook);
 // Blocks on the calling thread every signal that ends the program through the
 // restore hooks, so that they run on another thread.
 void blockExitSignalsOnThisThread();
+
+// While one lives, SIGTTOU is blocked on the calling thread, so that a write
+// to the terminal or a change of its modes from the background never stops
+// the process. Async-signal-safe.
+class TtouBlocked {
+ public:
+  TtouBlocked() {
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &old_);
+  }
+  ~TtouBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  TtouBlocked(const TtouBlocked&) = delete;
+  TtouBlocked& operator=(const TtouBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace posix

@@ -44,12 +44,8 @@ Terminal terminal;
 // otherwise the modes are the shell's. SIGTTOU is blocked so that this never
 // stops the process.
 void setModes(const termios& modes) {
-  sigset_t ttou, old;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &ttou, &old);
+  posix::TtouBlocked quiet;
   if (posix::isForeground(STDIN_FILENO)) tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void restoreModes() {

@@ -32,6 +32,7 @@ struct Screen {
   int cells = 0;       // cells from there to the cursor
   bool located = false;  // the terminal was asked where its cursor starts
   CursorShape shape = CursorShape::Normal;
+  bool shapeHookAdded = false;  // the shape is put back on every exit path
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
 };
@@ -60,12 +61,16 @@ const char* shapeSequence(CursorShape shape) {
   }
 }
 
-// Async-signal-safe: runs from the restore hooks on every exit path.
-void restoreCursorShape() {
-  static const char kNormal[] = "\x1b[0 q";
-  bool ignored = writeWithin(STDOUT_FILENO, kNormal, sizeof kNormal - 1, 200);
+// Async-signal-safe: sets the cursor's shape without waiting on a terminal
+// that has stopped reading.
+void writeShape(CursorShape shape) {
+  const char* sequence = shapeSequence(shape);
+  bool ignored = writeWithin(STDOUT_FILENO, sequence, std::strlen(sequence), 200);
   (void)ignored;
 }
+
+// Runs from the restore hooks on every exit path.
+void restoreCursorShape() { writeShape(CursorShape::Normal); }
 
 // Suspend hook: the terminal's own cursor while stopped, the editor's again
 // after, and the console told to show its line afresh.
@@ -74,9 +79,7 @@ void suspendScreen(bool resume) {
     restoreCursorShape();
     return;
   }
-  const char* shape = shapeSequence(screen.shape);
-  bool ignored = writeWithin(STDOUT_FILENO, shape, std::strlen(shape), 200);
-  (void)ignored;
+  writeShape(screen.shape);
   screen.resumed.store(true);
 }
 
@@ -157,10 +160,9 @@ void termErase(int cells) {
 void termBeep() { std::fputc('\a', stdout); }
 
 void termSetCursorShape(CursorShape shape) {
-  static bool hookAdded = false;
-  if (!hookAdded) {
+  if (!screen.shapeHookAdded) {
     host::addRestoreHook(restoreCursorShape, true);
-    hookAdded = true;
+    screen.shapeHookAdded = true;
   }
   screen.shape = shape;
   put(shapeSequence(shape));
