@@ -19,20 +19,18 @@ need() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_xvfb: an X server on a free display number; sets DISPLAY.
+# start_xvfb: an X server on a display number it picks itself (-displayfd),
+# so that test runs side by side never race for one; sets DISPLAY.
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    if wait_for 10 test -e "/tmp/.X11-unix/X$n"; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    kill "$XVFB_PID" 2>/dev/null
-  done
-  fail "no X server could be started"
+  local fifo="$WORK/xvfb.display" n=""
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 20 n < "$fifo" || true
+  rm -f "$fifo"
+  [ -n "$n" ] || fail "no X server could be started"
+  export DISPLAY=":$n"
+  wait_for 10 test -e "/tmp/.X11-unix/X$n" || fail "the X server :$n did not come up"
 }
 
 TMUX_SOCKET="whirl-e2e-$$"
