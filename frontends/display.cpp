@@ -24,6 +24,7 @@
 #include "host/posix/io.h"
 #include "host/posix/process.h"
 #include "host/posix/screensaver.h"
+#include "host/posix/settings.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
 #include "machine/scanout.h"
@@ -61,8 +62,7 @@ int64_t wallClockNs() {
 }
 
 void reportLaunchIfAsked() {
-  const char* asked = std::getenv("WHIRL_STATS");
-  if (!asked || !*asked || std::strcmp(asked, "0") == 0 || !launch.opened) return;
+  if (!host::settings().stats || !launch.opened) return;
   char line[160];
   int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns\n",
                         (long long)launch.opened.load(), (long long)launch.firstFrame.load());
@@ -133,7 +133,7 @@ namespace {
 // The front-end named by WHIRL_DISPLAY (unset: the window); null for an
 // unknown name.
 const Frontend* chosenFrontend() {
-  const char* name = std::getenv("WHIRL_DISPLAY");
+  const char* name = posix::settings().display;
   if (!name || !*name || std::strcmp(name, "window") == 0) return &kWindowFrontend;
   if (std::strcmp(name, "terminal") == 0) return &kTerminalFrontend;
   if (std::strcmp(name, "headless") == 0) return &kHeadlessFrontend;
@@ -145,7 +145,7 @@ const Frontend* chosenFrontend() {
 // screensaver module; otherwise null.
 const Frontend* fallbackFrontend() {
   if (posix::screensaverWindow()) return nullptr;  // its window or nothing
-  const char* name = std::getenv("WHIRL_DISPLAY");
+  const char* name = posix::settings().display;
   if (!name || !*name) return &kTerminalFrontend;
   return nullptr;
 }
@@ -194,7 +194,7 @@ bool openDisplay(const char* title) {
   const Frontend* frontend = chosenFrontend();
   if (!frontend) {
     std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use window, terminal or headless)\n",
-                 std::getenv("WHIRL_DISPLAY"));
+                 posix::settings().display);
   }
   // Hook order matters: hooks run newest first, so on a normal end the
   // display closes first, then whatever the front-end put back on its own,

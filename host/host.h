@@ -11,12 +11,32 @@ namespace host {
 
 // ---- Start and end
 
-// Installs the exit handling and says whether standard input and standard
-// output are something other than the console. `screensaver` comes in true
-// for a program that can run as a screensaver module and goes out true when
-// it does (a screensaver's window to draw into has been named): then there
-// is no keyboard, standard input is never read, and no key will come.
-void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver);
+// What the environment asks of a run, read once, at the first call (the
+// program's start). The build's host fills in what it supports; a new
+// setting is a field here (or in the host's own settings) and a line where
+// they are read.
+struct Settings {
+  // Each as the environment holds it; null when unset.
+  const char* pace = nullptr;  // WHIRL_PACE: period, unlimited or a factor
+  const char* no87 = nullptr;  // NO87: echoed at start when not empty
+  bool stats = false;          // WHIRL_STATS set, not empty and not "0"
+};
+const Settings& settings();
+
+// How the program was started, as host::start finds it.
+struct StartState {
+  // Standard input / output is something other than the console.
+  bool inputRedirected = true;
+  bool outputRedirected = true;
+  // Running as a screensaver module (a screensaver's window to draw into has
+  // been named): there is no keyboard, standard input is never read, and no
+  // key will come.
+  bool screensaver = false;
+};
+
+// Installs the exit handling and says how the program was started.
+// `screensaverModule`: the program can run as a screensaver module.
+StartState start(bool screensaverModule);
 
 // Starts delivering the console's keys into the key buffer.
 void startInput(bool inputRedirected);
@@ -29,9 +49,10 @@ void addRestoreHook(RestoreHook hook, bool signalSafe);
 // Runs every hook not yet run, newest first.
 void runRestoreHooks();
 
-// Last work before the start state is put back (the screenshot); returns the
-// exit code, changed when that work failed, and sets `message` to say why.
-int beforeRestore(int code, std::string& message);
+// Last work before the start state is put back: writes the screenshot, and
+// notes a display that went away. Returns the exit code, changed when either
+// failed, and sets `message` to say why.
+int screenshotAndExitCode(int code, std::string& message);
 
 // Ends the process; the start state has been put back.
 [[noreturn]] void exit(int code);

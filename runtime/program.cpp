@@ -1,7 +1,6 @@
 #include "runtime/program.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,7 +41,8 @@ void startProgram(const char* name, const char* title, bool screensaverModule) {
   windowTitle = title;
   // A bad setting is refused before anything else, the terminal untouched.
   double factor;
-  const char* pace = std::getenv("WHIRL_PACE");
+  const host::Settings& settings = host::settings();
+  const char* pace = settings.pace;
   if (!parsePace(pace, factor)) {
     std::string message = std::string("whirl: WHIRL_PACE=") + pace +
                           " is not a pace (use period, unlimited or a positive factor such as 2)\n";
@@ -51,9 +51,11 @@ void startProgram(const char* name, const char* title, bool screensaverModule) {
   }
   startPace(factor);
   vga::reset();
-  screensaverRun = screensaverModule;
-  host::start(inputRedirected, outputRedirected, screensaverRun);
-  if (const char* no87 = std::getenv("NO87"); no87 && *no87) {
+  const host::StartState started = host::start(screensaverModule);
+  inputRedirected = started.inputRedirected;
+  outputRedirected = started.outputRedirected;
+  screensaverRun = started.screensaver;
+  if (const char* no87 = settings.no87; no87 && *no87) {
     writeOutput(no87);
     writeOutput("\n");
   }
@@ -63,7 +65,7 @@ void startProgram(const char* name, const char* title, bool screensaverModule) {
 void finishProgram(int code) {
   host::textScreen().flush();
   std::string message;
-  code = host::beforeRestore(code, message);
+  code = host::screenshotAndExitCode(code, message);
   host::runRestoreHooks();
   // Written once the screen is back, so that the user sees them.
   if (!message.empty()) {

@@ -1,8 +1,6 @@
 #include "runtime/stats.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "host/host.h"
 
@@ -12,8 +10,7 @@ uint64_t passes = 0;
 std::chrono::steady_clock::time_point firstPass;
 
 void reportIfAsked() {
-  const char* asked = std::getenv("WHIRL_STATS");
-  if (!asked || !*asked || std::strcmp(asked, "0") == 0) return;
+  if (!host::settings().stats) return;
   double seconds =
       passes ? std::chrono::duration<double>(std::chrono::steady_clock::now() - firstPass).count() : 0.0;
   char line[160];

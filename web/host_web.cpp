@@ -6,6 +6,8 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/host.h"
@@ -111,10 +113,19 @@ namespace host {
 
 // The page is the console: nothing is redirected, keys come from its key
 // events, and it is never a screensaver.
-void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver) {
-  inputRedirected = false;
-  outputRedirected = false;
-  screensaver = false;
+StartState start(bool) { return StartState{false, false, false}; }
+
+// The page sets these in the module's environment before it starts.
+const Settings& settings() {
+  static const Settings read = [] {
+    Settings s;
+    s.pace = std::getenv("WHIRL_PACE");
+    s.no87 = std::getenv("NO87");
+    const char* stats = std::getenv("WHIRL_STATS");
+    s.stats = stats && *stats && std::strcmp(stats, "0") != 0;
+    return s;
+  }();
+  return read;
 }
 void startInput(bool) {}
 
@@ -128,7 +139,7 @@ void runRestoreHooks() {
   static const char kClear[] = "\x1b[H\x1b[2J";
   writeOutput(kClear, sizeof kClear - 1);
 }
-int beforeRestore(int code, std::string&) { return code; }
+int screenshotAndExitCode(int code, std::string&) { return code; }
 
 // Tells the page that the program has ended with `code`, then never returns.
 void exit(int code) {

@@ -24,6 +24,7 @@
 #include "host/host.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
+#include "host/posix/settings.h"
 #include "host/posix/terminal.h"
 
 namespace {
@@ -150,7 +151,7 @@ bool openTerminal(const char*, int* frame_us) {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   openOwnDescriptor();
 
-  td.picture.setDepth(term::colourDepthFor(std::getenv("TERM"), std::getenv("COLORTERM")));
+  td.picture.setDepth(term::colourDepthFor(posix::settings().term, posix::settings().colorterm));
   int cols, rows;
   terminalSize(cols, rows);
   td.picture.resize(cols, rows);

@@ -14,6 +14,7 @@
 #include "frontends/window/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "host/posix/screensaver.h"
+#include "host/posix/settings.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
 #include "machine/vga.h"
@@ -43,10 +44,6 @@ int firstScale() {
   return std::max(scale, 1);
 }
 
-bool haveEnv(const char* name) {
-  const char* v = SDL_getenv(name);
-  return v && *v;
-}
 
 // Xlib ends the process when its connection breaks; this ends the program
 // the normal way instead (on the display thread, which never returns).
@@ -95,17 +92,19 @@ bool opened(int* frame_us) {
 bool openWindow(const char* title, int* frame_us) {
   // Without a display server there is no window to be had; SDL's stand-ins
   // (an off-screen or dummy driver) would show nothing.
-  if (!haveEnv("DISPLAY") && !haveEnv("WAYLAND_DISPLAY") && !haveEnv("SDL_VIDEODRIVER"))
+  const posix::Settings& env = posix::settings();
+  using posix::given;
+  if (!given(env.x11Display) && !given(env.waylandDisplay) && !given(env.videoDriver))
     return failed("neither DISPLAY nor WAYLAND_DISPLAY is set");
   unsigned long saverWindow = posix::screensaverWindow();
   win.saver = saverWindow != 0;
   // Only the display servers the environment names are tried, so that a
   // library's complaint about one that is not there (Wayland's about
   // XDG_RUNTIME_DIR) never reaches the user.
-  if (!haveEnv("SDL_VIDEODRIVER")) {
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    bool waylandUsable = wayland && *wayland && (wayland[0] == '/' || haveEnv("XDG_RUNTIME_DIR"));
-    if (!waylandUsable && !haveEnv("DISPLAY")) return failed("WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not");
+  if (!given(env.videoDriver)) {
+    const char* wayland = env.waylandDisplay;
+    bool waylandUsable = given(wayland) && (wayland[0] == '/' || given(env.xdgRuntimeDir));
+    if (!waylandUsable && !given(env.x11Display)) return failed("WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not");
     if (!waylandUsable || win.saver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // XScreenSaver windows are X windows
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals are the program's own

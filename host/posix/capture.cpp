@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/posix/settings.h"
 #include "machine/scanout.h"
 #include "machine/vga.h"
 
@@ -65,7 +66,7 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
 }
 
 bool writeScreenshotIfAsked(std::string& error) {
-  const char* path = std::getenv("WHIRL_SCREENSHOT");
+  const char* path = posix::settings().screenshot;
   if (!path || !*path || vga::videoMode != vga::kGraphicsMode) return true;
   return writeIndexedPng(path, vga::screenMemory, vga::dacRgb, error);
 }

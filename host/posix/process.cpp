@@ -23,6 +23,7 @@
 #include "host/posix/input.h"
 #include "host/posix/io.h"
 #include "host/posix/screensaver.h"
+#include "host/posix/settings.h"
 #include "host/posix/terminal.h"
 
 namespace {
@@ -182,20 +183,22 @@ void finishNow(int code, const std::string& message) {
 
 namespace host {
 
-void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver) {
+StartState start(bool screensaverModule) {
   openMissingStandardDescriptors();
+  StartState started;
   // A screensaver module's standard input is whatever its parent left, even
   // closed: it is neither read nor put in raw mode.
-  screensaver = screensaver && posix::takeScreensaverWindow();
-  inputRedirected = !screensaver && !isatty(STDIN_FILENO);
+  started.screensaver = screensaverModule && posix::takeScreensaverWindow();
+  started.inputRedirected = !started.screensaver && !isatty(STDIN_FILENO);
   outputIsTerminal = isatty(STDOUT_FILENO);
-  outputRedirected = !outputIsTerminal;
-  const char* term = std::getenv("TERM");
+  started.outputRedirected = !outputIsTerminal;
+  const char* term = posix::settings().term;
   outputTakesSequences = outputIsTerminal && !(term && std::strcmp(term, "dumb") == 0);
   startJobControl();
   installSignalHandlers();
   std::atexit(restoreAtExit);
   posix::startKeyEvents();
+  return started;
 }
 
 void startInput(bool inputRedirected) {
@@ -213,7 +216,7 @@ void addRestoreHook(RestoreHook hook, bool signalSafe) {
 
 void runRestoreHooks() { runHooks(false); }
 
-int beforeRestore(int code, std::string& message) {
+int screenshotAndExitCode(int code, std::string& message) {
   if (!writeScreenshotIfAsked(message)) code = 1;
   if (posix::displayWasLost(message)) code = 1;
   return code;

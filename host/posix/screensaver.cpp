@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/posix/settings.h"
+
 namespace {
 unsigned long saverWindow = 0;
 }  // namespace
@@ -25,9 +27,10 @@ unsigned long parseWindowId(const char* text) {
 bool takeScreensaverWindow() {
   // The variable is the window display's; the terminal and headless displays
   // leave it alone.
-  const char* display = std::getenv("WHIRL_DISPLAY");
+  const Settings& settings = posix::settings();
+  const char* display = settings.display;
   if (display && *display && std::strcmp(display, "window") != 0) return false;
-  saverWindow = parseWindowId(std::getenv("XSCREENSAVER_WINDOW"));
+  saverWindow = parseWindowId(settings.screensaverWindow);
   return saverWindow != 0;
 }
 
