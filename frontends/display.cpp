@@ -6,9 +6,6 @@
 // program's writes, by design, like a VGA's scan-out: at worst one frame
 // shows a palette in the middle of a rotation step, and the main loop never
 // waits.
-#include <time.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,11 +17,8 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/platform.h"
 #include "host/host.h"
-#include "host/posix/io.h"
-#include "host/posix/process.h"
-#include "host/posix/screensaver.h"
-#include "host/posix/settings.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
 #include "machine/scanout.h"
@@ -43,6 +37,7 @@ struct Display {
   bool hooksAdded = false;             // the restore hooks are in place
   bool shown = false;                  // the graphics mode has been shown
   std::string failures;                // why front-ends could not be opened
+  std::atomic<bool> opened{false};     // the front-end's open succeeded
   std::atomic<bool> lost{false};       // the connection to the display went away
   std::string lostWhy;                 // set before `lost`
 };
@@ -55,18 +50,12 @@ struct LaunchTimes {
 };
 LaunchTimes launch;
 
-int64_t wallClockNs() {
-  timespec t;
-  clock_gettime(CLOCK_REALTIME, &t);
-  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 void reportLaunchIfAsked() {
   if (!host::settings().stats || !launch.opened) return;
   char line[160];
   int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns\n",
                         (long long)launch.opened.load(), (long long)launch.firstFrame.load());
-  writeWithin(STDERR_FILENO, line, size_t(n), 200);
+  platform::writeErrorLine(line, size_t(n));
 }
 
 void displayLoop(const Frontend* frontend, const char* title, std::promise<bool> opened) {
@@ -76,7 +65,8 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     opened.set_value(false);
     return;
   }
-  launch.opened = wallClockNs();
+  if (frame_us > 0) launch.opened = platform::wallClockNs();  // one that shows frames
+  display.opened.store(true);
   opened.set_value(true);
   std::vector<uint32_t> pixels(vga::kScreenBytes);
   using Clock = std::chrono::steady_clock;
@@ -87,12 +77,12 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     if (frame_us > 0 && ready && now >= nextFrame) {
       convertScreen(pixels.data());
       frontend->present(pixels.data());
-      if (!launch.firstFrame) launch.firstFrame = wallClockNs();
+      if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
       nextFrame += std::chrono::microseconds(frame_us);
       now = Clock::now();
       if (nextFrame < now) nextFrame = now + std::chrono::microseconds(frame_us) / 4;
     }
-    int wait_ms = 10;
+    int wait_ms = frame_us > 0 ? 10 : -1;  // nothing to present: wait to be woken
     if (frame_us > 0 && ready) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count();
       wait_ms = int(left < 0 ? 0 : left > 10 ? 10 : left);
@@ -113,27 +103,19 @@ void displayLost(const char* why) {
   display.lost.store(true);
   // Found by another thread (the end's own wake-up of the display, say),
   // there is no main loop left to see a key: the program ends here.
-  if (std::this_thread::get_id() != display.threadId) posix::finishNow(1, "whirl: " + display.lostWhy);
+  if (std::this_thread::get_id() != display.threadId) platform::finishNow(1, "whirl: " + display.lostWhy);
+  // Lost while opening, it is only why this front-end could not be had.
+  if (display.opened.load()) platform::noteDisplayLost("whirl: " + display.lostWhy);
   keybuf::push(keys::kEscape);  // as when the window is closed
-  for (;;) pause();
+  platform::waitForever();
 }
-
-namespace posix {
-
-bool displayWasLost(std::string& message) {
-  if (!display.lost.load()) return false;
-  message = "whirl: " + display.lostWhy;
-  return true;
-}
-
-}  // namespace posix
 
 namespace {
 
 // The front-end named by WHIRL_DISPLAY (unset: the window); null for an
 // unknown name.
 const Frontend* chosenFrontend() {
-  const char* name = posix::settings().display;
+  const char* name = platform::chosenDisplay();
   if (!name || !*name || std::strcmp(name, "window") == 0) return &kWindowFrontend;
   if (std::strcmp(name, "terminal") == 0) return &kTerminalFrontend;
   if (std::strcmp(name, "headless") == 0) return &kHeadlessFrontend;
@@ -144,18 +126,15 @@ const Frontend* chosenFrontend() {
 // WHIRL_DISPLAY is unset and standard output is one, and the program is no
 // screensaver module; otherwise null.
 const Frontend* fallbackFrontend() {
-  if (posix::screensaverWindow()) return nullptr;  // its window or nothing
-  const char* name = posix::settings().display;
+  if (platform::screensaverRun()) return nullptr;  // its window or nothing
+  const char* name = platform::chosenDisplay();
   if (!name || !*name) return &kTerminalFrontend;
   return nullptr;
 }
 
 bool openFrontend(const Frontend* frontend, const char* title) {
-  if (frontend == &kHeadlessFrontend) {
-    display.active = frontend;  // nothing to show, no thread needed
-    return true;
-  }
   display.stopRequested = false;
+  display.opened = false;
   std::promise<bool> opened;
   std::future<bool> result = opened.get_future();
   display.thread = std::thread(displayLoop, frontend, title, std::move(opened));
@@ -176,13 +155,9 @@ bool openFrontend(const Frontend* frontend, const char* title) {
   return true;
 }
 
-// Async-signal-safe: the mode set back to text clears the text screen, which
-// here is the terminal the program was started from.
+// Async-signal-safe: the mode set back to text clears the text screen.
 void clearTextScreen() {
-  if (display.shown && posix::terminalTakesSequences() && posix::isForeground(STDOUT_FILENO)) {
-    static const char kClear[] = "\x1b[H\x1b[2J";
-    writeWithin(STDOUT_FILENO, kClear, sizeof kClear - 1, 200);
-  }
+  if (display.shown) platform::clearTextScreen();
 }
 
 }  // namespace
@@ -194,7 +169,7 @@ bool openDisplay(const char* title) {
   const Frontend* frontend = chosenFrontend();
   if (!frontend) {
     std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use window, terminal or headless)\n",
-                 posix::settings().display);
+                 platform::chosenDisplay());
   }
   // Hook order matters: hooks run newest first, so on a normal end the
   // display closes first, then whatever the front-end put back on its own,

@@ -1,18 +1,46 @@
-// Shows nothing: for scripts, tests and benchmarks.
+// Shows nothing: for scripts, tests and benchmarks. Its display thread only
+// waits to be told to stop.
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "frontends/frontend.h"
 
 namespace {
+
+struct Headless {
+  std::mutex lock;
+  std::condition_variable woken;
+  bool wakeRequested = false;
+};
+Headless headless;
 
 bool openHeadless(const char*, int* frame_us) {
   *frame_us = 0;  // never presents
   return true;
 }
 void presentHeadless(const uint32_t*) {}
-void pollHeadless(int timeout_ms) { std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms)); }
+
+// Waits until woken, or `timeout_ms` when not negative.
+void pollHeadless(int timeout_ms) {
+  std::unique_lock<std::mutex> hold(headless.lock);
+  auto woken = [] { return headless.wakeRequested; };
+  if (timeout_ms < 0) {
+    headless.woken.wait(hold, woken);
+  } else {
+    headless.woken.wait_for(hold, std::chrono::milliseconds(timeout_ms), woken);
+  }
+  headless.wakeRequested = false;
+}
+
+void wakeHeadless() {
+  {
+    std::lock_guard<std::mutex> hold(headless.lock);
+    headless.wakeRequested = true;
+  }
+  headless.woken.notify_one();
+}
 
 }  // namespace
 
-const Frontend kHeadlessFrontend{"headless", openHeadless, presentHeadless, pollHeadless, nullptr};
+const Frontend kHeadlessFrontend{"headless", openHeadless, presentHeadless, pollHeadless, wakeHeadless};

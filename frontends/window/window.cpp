@@ -1,7 +1,6 @@
 // The emulated screen in a desktop window: the 320 x 200 picture at the 4:3
 // shape of a VGA monitor, letterboxed in black, crisp at any size.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <string>
@@ -9,8 +8,9 @@
 #include <vector>
 
 #include "frontends/frontend.h"
-#include "frontends/window/gpu.h"
-#include "frontends/window/saver_window.h"
+#include "frontends/window/x11/gpu.h"
+#include "frontends/window/x11/saver_window.h"
+#include "frontends/window/x11/x_connection.h"
 #include "frontends/window/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "host/posix/screensaver.h"
@@ -44,22 +44,6 @@ int firstScale() {
   return std::max(scale, 1);
 }
 
-
-// Xlib ends the process when its connection breaks; this ends the program
-// the normal way instead (on the display thread, which never returns).
-extern "C" int onXConnectionLost(void*) {
-  displayLost("lost the connection to the X display server");
-  return 0;
-}
-
-void catchXConnectionLoss() {
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!xlib) return;
-  using Handler = int (*)(void*);
-  using SetHandler = Handler (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onXConnectionLost);
-  dlclose(xlib);
-}
 
 bool failed(const char* why) {
   noteOpenFailure("no window", why);

@@ -37,6 +37,13 @@ constexpr int kMaxHooks = 16;
 Hook hooks[kMaxHooks];
 std::atomic<int> hookCount{0};
 
+// Set by the display when it went away, for the end to report.
+struct LostDisplay {
+  std::mutex lock;
+  std::string message;  // empty while the display is there
+};
+LostDisplay lostDisplay;
+
 bool outputIsTerminal = false;
 bool outputTakesSequences = false;
 
@@ -172,6 +179,11 @@ void blockExitSignalsOnThisThread() {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
+void noteDisplayLost(const std::string& message) {
+  std::lock_guard<std::mutex> hold(lostDisplay.lock);
+  lostDisplay.message = message;
+}
+
 void finishNow(int code, const std::string& message) {
   runHooks(false);
   std::string line = message + "\n";
@@ -182,6 +194,8 @@ void finishNow(int code, const std::string& message) {
 }  // namespace posix
 
 namespace host {
+
+const Settings& settings() { return posix::settings(); }
 
 StartState start(bool screensaverModule) {
   openMissingStandardDescriptors();
@@ -218,7 +232,11 @@ void runRestoreHooks() { runHooks(false); }
 
 int screenshotAndExitCode(int code, std::string& message) {
   if (!writeScreenshotIfAsked(message)) code = 1;
-  if (posix::displayWasLost(message)) code = 1;
+  std::lock_guard<std::mutex> hold(lostDisplay.lock);
+  if (!lostDisplay.message.empty()) {
+    message = lostDisplay.message;
+    code = 1;
+  }
   return code;
 }
 

@@ -20,8 +20,9 @@ bool terminalTakesSequences();
 // Async-signal-safe.
 bool isForeground(int fd);
 
-// The display's connection went away; `message` says so.
-bool displayWasLost(std::string& message);
+// The display's connection went away: the end reports `message` and exits
+// with code 1. Called from any thread.
+void noteDisplayLost(const std::string& message);
 
 // Ends the process at once from wherever it is, even from within the end's
 // own restore hooks: runs the hooks not yet run, writes `message` and a line

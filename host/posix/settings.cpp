@@ -27,9 +27,3 @@ const Settings& settings() {
 }
 
 }  // namespace posix
-
-namespace host {
-
-const Settings& settings() { return posix::settings(); }
-
-}  // namespace host

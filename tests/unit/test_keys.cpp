@@ -48,9 +48,9 @@ TEST(WindowKeys, MapOntoBiosCodes) {
   };
   for (const SdlCase& c : cases) {
     SdlKeyResult r = biosKeyFromSdl(c.sym, c.mod);
-    EXPECT_EQ(r.kind, c.kind) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
+    EXPECT_EQ(r.kind, c.kind) << "key " << c.sym << " mod " << c.mod;
     if (c.kind == SdlKeyResult::Code) {
-      EXPECT_EQ(r.code, c.code) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
+      EXPECT_EQ(r.code, c.code) << "key " << c.sym << " mod " << c.mod;
     }
   }
 }

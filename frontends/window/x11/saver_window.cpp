@@ -1,4 +1,4 @@
-#include "frontends/window/saver_window.h"
+#include "frontends/window/x11/saver_window.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

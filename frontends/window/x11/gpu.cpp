@@ -1,4 +1,4 @@
-#include "frontends/window/gpu.h"
+#include "frontends/window/x11/gpu.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
