@@ -47,6 +47,13 @@ uint8_t cp437FromUnicode(char32_t c) {
 
 char32_t unicodeFromCp437(uint8_t b) { return b < 0x80 ? char32_t(b) : char32_t(kHighHalf[b - 0x80]); }
 
+void appendCp437AsUtf8(std::string& out, const char* text, size_t n, bool asScreen) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = static_cast<uint8_t>(text[i]);
+    appendUtf8(out, asScreen ? glyphFromCp437(b) : unicodeFromCp437(b));
+  }
+}
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += char(c);

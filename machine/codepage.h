@@ -20,6 +20,11 @@ char32_t glyphFromCp437(uint8_t b);
 // Appends `c` to `out` as UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 
+// Appends the `n` code page 437 bytes at `text` to `out` as UTF-8: as the
+// PC's text screen shows them (glyphFromCp437) when `asScreen`, else as text
+// (unicodeFromCp437).
+void appendCp437AsUtf8(std::string& out, const char* text, size_t n, bool asScreen);
+
 // Decodes UTF-8 a byte at a time. A broken or unfinished sequence gives
 // U+FFFD, which code page 437 shows as '?'.
 class Utf8Decoder {

@@ -8,7 +8,8 @@
 
 namespace keybuf {
 
-// Keys waiting; a plain load, so that the key poll's usual case costs one.
+// Keys waiting; one atomic load (acquire), so that the key poll's usual case
+// costs one.
 extern std::atomic<uint32_t> count;
 
 // From any thread; dropped when the buffer is full, as on the PC.

@@ -3,11 +3,16 @@
 #include <cstring>
 #include <memory>
 
+void widenDac(const uint8_t dac[256][3], uint8_t out[256][3]) {
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) out[i][c] = widenComponent(dac[i][c] & 0x3F);
+}
+
 void buildColourLookup(const uint8_t dac[256][3], uint32_t lookup[256], PixelOrder order) {
+  uint8_t wide[256][3];
+  widenDac(dac, wide);
   for (int i = 0; i < 256; ++i) {
-    uint32_t r = widenComponent(dac[i][0] & 0x3F);
-    uint32_t g = widenComponent(dac[i][1] & 0x3F);
-    uint32_t b = widenComponent(dac[i][2] & 0x3F);
+    uint32_t r = wide[i][0], g = wide[i][1], b = wide[i][2];
     if (order == PixelOrder::Xrgb) {
       lookup[i] = r << 16 | g << 8 | b;
     } else {

@@ -9,6 +9,9 @@
 // A DAC component (6 bits) widened to 8 bits, so that 63 becomes 255.
 constexpr uint8_t widenComponent(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
+// Each of the DAC's 256 entries (6 bits a component) widened to 8 bits.
+void widenDac(const uint8_t dac[256][3], uint8_t out[256][3]);
+
 // How a 32-bit pixel holds its colour: 0x00RRGGBB (the window, the terminal,
 // the front-end seam), or the bytes red, green, blue, 255 in memory order (a
 // browser canvas's image data).

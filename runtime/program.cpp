@@ -34,7 +34,6 @@ const char* errorText(int16_t number) {
 bool stdinRedirected() { return inputRedirected; }
 bool stdoutRedirected() { return outputRedirected; }
 const char* programTitle() { return windowTitle; }
-const char* programModuleName() { return moduleName; }
 
 void startProgram(const char* name, const char* title, bool screensaverModule) {
   moduleName = name;

@@ -35,6 +35,5 @@ void pauseAfterError();
 bool stdinRedirected();
 bool stdoutRedirected();
 
-// The program's window title ("WHIRL1") and report name ("WHIRL1  ").
+// The program's window title ("WHIRL1").
 const char* programTitle();
-const char* programModuleName();

@@ -25,10 +25,7 @@ int column() { return web_text_column(); }
 
 void write(const char* cp437, size_t n) {
   std::string utf8;
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t c = static_cast<uint8_t>(cp437[i]);
-    appendUtf8(utf8, glyphFromCp437(c));
-  }
+  appendCp437AsUtf8(utf8, cp437, n, true);
   web_text_write(utf8.data(), static_cast<int>(utf8.size()));
 }
 

@@ -11,8 +11,6 @@ class Scaler {
  public:
   // The size of the scaled picture, in pixels.
   void resize(int width, int height);
-  int width() const { return width_; }
-  int height() const { return height_; }
 
   // Writes the 320 x 200 0x00RRGGBB `pixels` scaled into `out`, whose rows
   // are `pitch` pixels apart.

@@ -44,12 +44,10 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
   png_init_io(png, file);
   png_set_IHDR(png, info, vga::kWidth, vga::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  uint8_t wide[256][3];
+  widenDac(dac, wide);
   png_color palette[256];
-  for (int i = 0; i < 256; ++i) {
-    palette[i].red = widenComponent(dac[i][0] & 0x3F);
-    palette[i].green = widenComponent(dac[i][1] & 0x3F);
-    palette[i].blue = widenComponent(dac[i][2] & 0x3F);
-  }
+  for (int i = 0; i < 256; ++i) palette[i] = png_color{wide[i][0], wide[i][1], wide[i][2]};
   png_set_PLTE(png, info, palette, 256);
   // A VGA pixel on a 4:3 screen is 5 wide to 6 tall.
   png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);

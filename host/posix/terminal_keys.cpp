@@ -204,12 +204,3 @@ void TerminalKeyDecoder::timeout(std::vector<uint16_t>& out) {
   state_ = State::Ground;
   utf8_.finish([&](char32_t c) { out.push_back(keys::charKey(cp437FromUnicode(c))); });
 }
-
-std::vector<uint16_t> decodeTerminalKeys(const std::string& bytes) {
-  TerminalKeyDecoder decoder;
-  std::vector<uint16_t> out;
-  for (unsigned char b : bytes) decoder.feed(b, out);
-  decoder.endOfRead(out);
-  decoder.timeout(out);
-  return out;
-}

@@ -43,6 +43,3 @@ class TerminalKeyDecoder {
   int reportRow_ = 0, reportColumn_ = 0;  // EscapeChar: the character after the Esc
   Utf8Decoder utf8_;
 };
-
-// Convenience for tests: decodes a whole byte string, timing out at its end.
-std::vector<uint16_t> decodeTerminalKeys(const std::string& bytes);

@@ -214,7 +214,7 @@ int plainColumn() { return screen.column; }
 // As UTF-8, as a POSIX reader of the text expects.
 void plainWrite(const char* text, size_t n) {
   std::string out;
-  for (size_t i = 0; i < n; ++i) appendUtf8(out, unicodeFromCp437(static_cast<uint8_t>(text[i])));
+  appendCp437AsUtf8(out, text, n, false);
   put(out);
   screen.column += static_cast<int>(n);
 }

@@ -8,6 +8,16 @@
 
 namespace {
 
+// Decodes a whole byte string, timing out at its end.
+std::vector<uint16_t> decodeTerminalKeys(const std::string& bytes) {
+  TerminalKeyDecoder decoder;
+  std::vector<uint16_t> out;
+  for (unsigned char b : bytes) decoder.feed(b, out);
+  decoder.endOfRead(out);
+  decoder.timeout(out);
+  return out;
+}
+
 struct SdlCase {
   SDL_Keycode sym;
   uint16_t mod;

@@ -25,8 +25,10 @@ Loop captureLoop(int steps) {
   loop.colours.resize(size_t(kLoopSteps / steps));
   for (auto& colours : loop.colours) {
     for (int step = 0; step < steps; ++step) rotatePalette();
-    for (int i = 0; i < 256; ++i)
-      for (int c = 0; c < 3; ++c) colours[size_t(i)][size_t(c)] = widenComponent(vga::dacRgb[i][c]);
+    uint8_t wide[256][3];
+    widenDac(vga::dacRgb, wide);
+    static_assert(sizeof colours == sizeof wide);
+    std::memcpy(colours.data(), wide, sizeof wide);
   }
   return loop;
 }
