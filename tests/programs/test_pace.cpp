@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "machine/pace.h"
+#include "programs/palette.h"
 #include "support/pty_run.h"
 
 namespace {
@@ -53,9 +55,17 @@ PacedRun runFor(const std::string& program, const std::string& pace, const char*
   return result;
 }
 
-// One pass: 2,040 DAC port accesses at 0.5 us, and the delay's passes at
-// 9 cycles of 850 MHz.
-double modelPassesPerSecond(double speed) { return 1.0 / (2040 * 0.5e-6 + speed * 9 / 850e6); }
+// One pass on the model PC: the rotation step's DAC port accesses (counted
+// here, from the programs' own step) and `speed` passes of the delay loop,
+// at the model's own costs.
+double modelPassesPerSecond(double speed) {
+  static const uint64_t accessesPerStep = [] {
+    uint64_t before = pace::portAccesses();
+    rotatePalette();
+    return pace::portAccesses() - before;
+  }();
+  return 1e12 / (double(accessesPerStep) * double(pace::kPortAccess_ps) + speed * double(pace::kLoopPass_ps));
+}
 
 TEST(Pace, TheProgramsRunAtTheModelPcsPaceAndSleepWhileTheyWait) {
   struct Case {
