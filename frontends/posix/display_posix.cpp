@@ -19,12 +19,12 @@ int64_t wallClockNs() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-void writeErrorLine(const char* text, size_t length) { writeWithin(STDERR_FILENO, text, length, 200); }
+void writeErrorLine(const char* text, size_t length) { posix::writeWithin(STDERR_FILENO, text, length, 200); }
 
 void clearTextScreen() {
   if (posix::terminalTakesSequences() && posix::isForeground(STDOUT_FILENO)) {
     static const char kClear[] = "\x1b[H\x1b[2J";
-    writeWithin(STDOUT_FILENO, kClear, sizeof kClear - 1, 200);
+    posix::writeWithin(STDOUT_FILENO, kClear, sizeof kClear - 1, 200);
   }
 }
 

@@ -57,7 +57,7 @@ struct TerminalDisplay {
 };
 TerminalDisplay td;
 
-extern "C" void onTerminalResized(int) { td.resized.store(true); }
+void onTerminalResized() { td.resized.store(true); }
 
 void openOwnDescriptor() {
   if (td.outFd != STDOUT_FILENO) return;
@@ -75,7 +75,7 @@ constexpr int kLeaveStall_ms = 200;
 
 // Async-signal-safe; false when the terminal is gone or stalled.
 bool writeToTerminal(const char* data, size_t length, int stall_ms) {
-  return writeWithin(td.outFd, data, length, stall_ms);
+  return posix::writeWithin(td.outFd, data, length, stall_ms);
 }
 
 // Writes a frame in pieces that end just before an escape sequence, so that
@@ -153,7 +153,7 @@ bool openTerminal(const char*, int* frame_us) {
 
   td.picture.setDepth(term::colourDepthFor(posix::settings().term, posix::settings().colorterm));
   int cols, rows;
-  terminalSize(cols, rows);
+  posix::terminalSize(cols, rows);
   td.picture.resize(cols, rows);
   td.resized.store(false);
   onTerminalResize(onTerminalResized);
@@ -174,7 +174,7 @@ void presentTerminal(const uint32_t* pixels) {
   if (td.leaving.load() || td.paused.load()) return;
   if (td.resized.exchange(false)) {
     int cols, rows;
-    terminalSize(cols, rows);
+    posix::terminalSize(cols, rows);
     td.picture.resize(cols, rows);
   }
   td.picture.encode(pixels, td.frameBytes);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace posix {
+
 bool writeWithin(int fd, const char* data, size_t length, int stall_ms) {
   while (length > 0) {
     pollfd ready{fd, POLLOUT, 0};
@@ -19,3 +21,5 @@ bool writeWithin(int fd, const char* data, size_t length, int stall_ms) {
   }
   return true;
 }
+
+}  // namespace posix

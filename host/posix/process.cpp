@@ -187,7 +187,7 @@ void noteDisplayLost(const std::string& message) {
 void finishNow(int code, const std::string& message) {
   runHooks(false);
   std::string line = message + "\n";
-  writeAll(STDERR_FILENO, line.data(), line.size());
+  posix::writeAll(STDERR_FILENO, line.data(), line.size());
   _exit(code);
 }
 
@@ -242,7 +242,7 @@ int screenshotAndExitCode(int code, std::string& message) {
 
 void exit(int code) { _exit(code); }
 
-void writeOutput(const char* text, size_t length) { writeAll(STDOUT_FILENO, text, length); }
-void writeError(const char* text, size_t length) { writeAll(STDERR_FILENO, text, length); }
+void writeOutput(const char* text, size_t length) { posix::writeAll(STDOUT_FILENO, text, length); }
+void writeError(const char* text, size_t length) { posix::writeAll(STDERR_FILENO, text, length); }
 
 }  // namespace host

@@ -133,12 +133,16 @@ void suspendModes(bool resume) {
 
 }  // namespace
 
+namespace posix {
+
 void terminalSize(int& columns, int& rows) {
   winsize ws{};
   bool known = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0;
   columns = known && ws.ws_col > 0 ? ws.ws_col : 80;
   rows = known && ws.ws_row > 0 ? ws.ws_row : 24;
 }
+
+}  // namespace posix
 
 void startTerminalInput() {
   if (tcgetattr(STDIN_FILENO, &terminal.savedModes) != 0) return;
@@ -163,18 +167,41 @@ bool askCursorPosition(int& row, int& column) {
   terminal.reportColumn = -1;
   terminal.reportWanted = true;
   static const char kAsk[] = "\x1b[6n";
-  if (!writeWithin(STDOUT_FILENO, kAsk, sizeof kAsk - 1, 200)) return false;
+  if (!posix::writeWithin(STDOUT_FILENO, kAsk, sizeof kAsk - 1, 200)) return false;
   terminal.reportArrived.wait_for(lock, std::chrono::milliseconds(300), [] { return terminal.reportColumn >= 0; });
   row = terminal.reportRow;
   column = terminal.reportColumn;
   return column >= 0;
 }
 
-void onTerminalResize(void (*handler)(int)) {
+namespace {
+
+// The resize listeners: written by the adding thread, read by the signal.
+constexpr int kMaxResizeListeners = 8;
+std::atomic<void (*)()> resizeListeners[kMaxResizeListeners];
+std::mutex resizeListenersLock;
+
+extern "C" void onWindowChanged(int) {
+  for (auto& listener : resizeListeners)
+    if (auto call = listener.load()) call();
+}
+
+}  // namespace
+
+void onTerminalResize(void (*listener)()) {
+  std::lock_guard<std::mutex> hold(resizeListenersLock);
+  int free = 0;
+  while (free < kMaxResizeListeners && resizeListeners[free].load()) {
+    if (resizeListeners[free].load() == listener) return;
+    ++free;
+  }
+  if (free == kMaxResizeListeners) return;
+  resizeListeners[free].store(listener);
+  if (free > 0) return;  // the handler is in place
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = handler;
+  sa.sa_handler = onWindowChanged;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
 }

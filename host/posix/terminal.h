@@ -3,9 +3,13 @@
 // and its size.
 #pragma once
 
+namespace posix {
+
 // Columns and rows of the terminal on standard output; 80 x 24 where it
 // cannot say.
 void terminalSize(int& columns, int& rows);
+
+}  // namespace posix
 
 // Puts standard input (a terminal) in raw mode, arranges for its modes to be
 // put back on every exit path and on a suspend, and starts the reader. Keys
@@ -19,6 +23,7 @@ void startTerminalInput();
 // or its keys are not being read. `row` and `column` count from 0.
 bool askCursorPosition(int& row, int& column);
 
-// Calls `handler` (from the signal, so async-signal-safe only) whenever the
-// terminal is resized.
-void onTerminalResize(void (*handler)(int));
+// Adds `listener` to those called (from the signal, so async-signal-safe
+// only) whenever the terminal is resized; each stays for the process's life.
+// Up to eight: the text screen's, the terminal display's, one more each.
+void onTerminalResize(void (*listener)());

@@ -38,7 +38,7 @@ struct Screen {
 };
 Screen screen;
 
-extern "C" void onResized(int) { screen.resized.store(true); }
+void onResized() { screen.resized.store(true); }
 
 bool askCursorColumn(int& column) {
   int row;
@@ -47,7 +47,7 @@ bool askCursorColumn(int& column) {
 
 int terminalWidth() {
   int columns, rows;
-  terminalSize(columns, rows);
+  posix::terminalSize(columns, rows);
   return columns;
 }
 
@@ -65,7 +65,7 @@ const char* shapeSequence(CursorShape shape) {
 // that has stopped reading.
 void writeShape(CursorShape shape) {
   const char* sequence = shapeSequence(shape);
-  bool ignored = writeWithin(STDOUT_FILENO, sequence, std::strlen(sequence), 200);
+  bool ignored = posix::writeWithin(STDOUT_FILENO, sequence, std::strlen(sequence), 200);
   (void)ignored;
 }
 
