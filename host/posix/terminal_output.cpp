@@ -1,0 +1,116 @@
+#include "host/posix/terminal_output.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "host/host.h"
+#include "host/posix/io.h"
+#include "host/posix/process.h"
+
+namespace {
+
+constexpr char kShowScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+// Each sequence begins with ESC, which also ends any sequence cut short.
+constexpr char kLeaveScreen[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr size_t kChunkBytes = 8192;
+// The exit waits this long at most for the bytes that put the screen back.
+constexpr int kLeaveStall_ms = 200;
+
+// The flags are shared with the restore hook, which may run in a signal
+// handler on another thread.
+struct TerminalOutput {
+  std::atomic<bool> screenShown{false};  // the alternate screen is up
+  std::atomic<bool> leaving{false};      // an exit is putting the screen back: write nothing more
+  std::atomic<bool> writing{false};      // a piece is being written
+  std::atomic<bool> paused{false};       // the program is stopped: the terminal is the shell's
+  bool hookAdded = false;                // the restore and suspend hooks are in place
+  int showStall_ms = 0;                  // how long showing the screen may wait
+  void (*onResume)() = nullptr;
+  int outFd = STDOUT_FILENO;
+};
+TerminalOutput out;
+
+// Async-signal-safe, once `stop` (leaving or paused) is set: waits (briefly)
+// for a piece being written to finish, then leaves the alternate screen.
+void leaveScreen(std::atomic<bool>& stop) {
+  stop.store(true);
+  for (int i = 0; i < 200 && out.writing.load(); ++i) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  if (out.screenShown.exchange(false)) posix::writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
+}
+
+// Restore hook, also run from signal handlers.
+void restoreScreen() { leaveScreen(out.leaving); }
+
+// Suspend hook: the main screen back while the program is stopped; on
+// resume the alternate screen again, for the owner to draw whole.
+void suspendScreen(bool resume) {
+  if (!resume) {
+    leaveScreen(out.paused);
+    return;
+  }
+  if (out.leaving.load()) return;
+  out.screenShown.store(true);
+  posix::writeToTerminal(kShowScreen, sizeof kShowScreen - 1, out.showStall_ms);
+  if (out.onResume) out.onResume();
+  out.paused.store(false);
+}
+
+}  // namespace
+
+namespace posix {
+
+void openTerminalOutput() {
+  if (out.outFd != STDOUT_FILENO) return;
+  int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (const char* name = ttyname(STDOUT_FILENO)) fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  }
+  if (fd >= 0) out.outFd = fd;
+}
+
+bool writeToTerminal(const char* data, size_t length, int stall_ms) {
+  return writeWithin(out.outFd, data, length, stall_ms);
+}
+
+void writeCutAtEscape(const std::string& bytes, int stall_ms) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.size();
+    if (end - at > kChunkBytes) {
+      size_t cut = bytes.rfind('\x1b', at + kChunkBytes);
+      end = cut != std::string::npos && cut > at ? cut : at + kChunkBytes;
+    }
+    out.writing.store(true);
+    if (out.leaving.load() || out.paused.load()) {
+      out.writing.store(false);
+      return;
+    }
+    bool ok = writeToTerminal(bytes.data() + at, end - at, stall_ms);
+    out.writing.store(false);
+    if (!ok) return;
+    at = end;
+  }
+}
+
+void enterAlternateScreen(int stall_ms, void (*onResume)()) {
+  out.leaving.store(false);
+  if (!out.hookAdded) {
+    out.showStall_ms = stall_ms;
+    out.onResume = onResume;
+    host::addRestoreHook(restoreScreen, true);
+    addSuspendHook(suspendScreen);
+    out.hookAdded = true;
+  }
+  out.screenShown.store(true);
+  writeToTerminal(kShowScreen, sizeof kShowScreen - 1, stall_ms);
+}
+
+bool terminalOutputHeld() { return out.leaving.load() || out.paused.load(); }
+
+}  // namespace posix
