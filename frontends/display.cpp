@@ -61,7 +61,7 @@ void reportLaunchIfAsked() {
 void displayLoop(const Frontend* frontend, const char* title, std::promise<bool> opened) {
   display.threadId = std::this_thread::get_id();
   int frame_us = 0;
-  if (!frontend->open(title, &frame_us)) {
+  if (!frontend->open(frontend->context, title, &frame_us)) {
     opened.set_value(false);
     return;
   }
@@ -76,7 +76,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     const bool ready = display.pictureReady.load(std::memory_order_acquire);
     if (frame_us > 0 && ready && now >= nextFrame) {
       convertScreen(pixels.data());
-      frontend->present(pixels.data());
+      frontend->present(frontend->context, pixels.data());
       if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
       nextFrame += std::chrono::microseconds(frame_us);
       now = Clock::now();
@@ -87,7 +87,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count();
       wait_ms = int(left < 0 ? 0 : left > 10 ? 10 : left);
     }
-    frontend->pollInput(wait_ms);
+    frontend->pollInput(frontend->context, wait_ms);
   }
 }
 
@@ -195,7 +195,7 @@ void closeDisplay() {
   if (!display.active) return;
   if (display.thread.joinable()) {
     display.stopRequested = true;
-    if (display.active->wake && !display.lost.load()) display.active->wake();
+    if (display.active->wake && !display.lost.load()) display.active->wake(display.active->context);
     // Left to the process's end, which comes next: waiting for it to finish
     // a frame (or for one whose connection went away) would only delay it.
     display.thread.detach();
@@ -208,7 +208,7 @@ void keyPolled() {
   // One load a pass once the first frame is allowed.
   if (display.pictureReady.load(std::memory_order_relaxed)) return;
   display.pictureReady.store(true, std::memory_order_release);
-  if (display.active && display.active->wake) display.active->wake();
+  if (display.active && display.active->wake) display.active->wake(display.active->context);
 }
 
 }  // namespace host

@@ -1,23 +1,27 @@
 // The seam between the desktop's display (frontends/display.cpp) and what
 // shows the emulated screen. A front-end is opened, shown frames and asked
-// for input on one thread of its own (the display thread), and closed there.
+// for input on one thread of its own (the display thread). Each call gets
+// the front-end's `context`, its state, so that the functions reach no
+// object of their own.
 #pragma once
 
 #include <cstdint>
 
 struct Frontend {
   const char* name;
+  void* context;
   // Opens the display; false when it cannot be had (no display server, say).
-  // Sets the time between two presented frames.
-  bool (*open)(const char* title, int* frame_us);
+  // Sets the time between two presented frames (0: it presents none).
+  bool (*open)(void* context, const char* title, int* frame_us);
   // Shows one 320 x 200 frame of 0x00RRGGBB pixels.
-  void (*present)(const uint32_t* pixels);
-  // Handles input for up to `timeout_ms`, pushing keys into the key buffer.
-  void (*pollInput)(int timeout_ms);
+  void (*present)(void* context, const uint32_t* pixels);
+  // Handles input for up to `timeout_ms` (until woken when negative),
+  // pushing keys into the key buffer.
+  void (*pollInput)(void* context, int timeout_ms);
   // Called from any thread: ends a pollInput wait at once. There is no
   // close: the display thread is left running to the process's end, and the
   // restore hooks put the screen back (the OS frees the rest).
-  void (*wake)();
+  void (*wake)(void* context);
 };
 
 extern const Frontend kWindowFrontend;

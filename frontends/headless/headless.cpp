@@ -13,18 +13,19 @@ struct Headless {
   std::condition_variable woken;
   bool wakeRequested = false;
 };
-Headless headless;
+Headless& of(void* context) { return *static_cast<Headless*>(context); }
 
-bool openHeadless(const char*, int* frame_us) {
+bool openHeadless(void*, const char*, int* frame_us) {
   *frame_us = 0;  // never presents
   return true;
 }
-void presentHeadless(const uint32_t*) {}
+void presentHeadless(void*, const uint32_t*) {}
 
 // Waits until woken, or `timeout_ms` when not negative.
-void pollHeadless(int timeout_ms) {
+void pollHeadless(void* context, int timeout_ms) {
+  Headless& headless = of(context);
   std::unique_lock<std::mutex> hold(headless.lock);
-  auto woken = [] { return headless.wakeRequested; };
+  auto woken = [&] { return headless.wakeRequested; };
   if (timeout_ms < 0) {
     headless.woken.wait(hold, woken);
   } else {
@@ -33,7 +34,8 @@ void pollHeadless(int timeout_ms) {
   headless.wakeRequested = false;
 }
 
-void wakeHeadless() {
+void wakeHeadless(void* context) {
+  Headless& headless = of(context);
   {
     std::lock_guard<std::mutex> hold(headless.lock);
     headless.wakeRequested = true;
@@ -41,6 +43,8 @@ void wakeHeadless() {
   headless.woken.notify_one();
 }
 
+Headless headless;
+
 }  // namespace
 
-const Frontend kHeadlessFrontend{"headless", openHeadless, presentHeadless, pollHeadless, wakeHeadless};
+const Frontend kHeadlessFrontend{"headless", &headless, openHeadless, presentHeadless, pollHeadless, wakeHeadless};

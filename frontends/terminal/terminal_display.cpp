@@ -37,14 +37,17 @@ struct TerminalDisplay {
   std::condition_variable wakeSignal;
   bool wakeRequested = false;
 };
-TerminalDisplay td;
+TerminalDisplay td;  // the one terminal; its resize listener, called from the signal, reaches it here
 
 void onTerminalResized() { td.resized.store(true); }
+
+TerminalDisplay& of(void* context) { return *static_cast<TerminalDisplay*>(context); }
 
 // A frame waits this long at most for a terminal that has stopped reading.
 constexpr int kFrameStall_ms = 250;
 
-bool openTerminal(const char*, int* frame_us) {
+bool openTerminal(void* context, const char*, int* frame_us) {
+  TerminalDisplay& td = of(context);
   if (!isatty(STDOUT_FILENO)) {
     noteOpenFailure("no terminal display", "standard output is not a terminal");
     return false;
@@ -79,7 +82,8 @@ bool openTerminal(const char*, int* frame_us) {
   return true;
 }
 
-void presentTerminal(const uint32_t* pixels) {
+void presentTerminal(void* context, const uint32_t* pixels) {
+  TerminalDisplay& td = of(context);
   if (posix::terminalOutputHeld()) return;
   if (td.resized.exchange(false)) {
     int cols, rows;
@@ -91,13 +95,15 @@ void presentTerminal(const uint32_t* pixels) {
 }
 
 // Keys come from the terminal reader; this only waits, until woken.
-void pollTerminal(int timeout_ms) {
+void pollTerminal(void* context, int timeout_ms) {
+  TerminalDisplay& td = of(context);
   std::unique_lock<std::mutex> lock(td.wakeLock);
-  td.wakeSignal.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return td.wakeRequested; });
+  td.wakeSignal.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return td.wakeRequested; });
   td.wakeRequested = false;
 }
 
-void wakeTerminal() {
+void wakeTerminal(void* context) {
+  TerminalDisplay& td = of(context);
   {
     std::lock_guard<std::mutex> lock(td.wakeLock);
     td.wakeRequested = true;
@@ -110,4 +116,4 @@ void wakeTerminal() {
 // No close: the display is only ever closed at the end, where the restore
 // hook stops the frame being written at its next piece and leaves the
 // alternate screen, sooner than waiting for the whole frame would.
-const Frontend kTerminalFrontend{"terminal", openTerminal, presentTerminal, pollTerminal, wakeTerminal};
+const Frontend kTerminalFrontend{"terminal", &td, openTerminal, presentTerminal, pollTerminal, wakeTerminal};

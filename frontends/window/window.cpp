@@ -34,7 +34,7 @@ struct Window {
   bool saver = false;                    // drawing into the screensaver's window
   bool saverEnded = false;               // its end has been passed on
 };
-Window win;
+Window& of(void* context) { return *static_cast<Window*>(context); }
 
 // The largest whole multiple of 320 x 240 that fits the desktop with room to spare.
 int firstScale() {
@@ -60,7 +60,7 @@ bool surfaceTakesXrgb(SDL_Window* window) {
 }
 
 // The rest of opening, whichever way the frames are drawn.
-bool opened(int* frame_us) {
+bool opened(Window& win, int* frame_us) {
   if (!win.saver) {  // the screensaver's window keeps its owner's pointer and keys
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
@@ -73,7 +73,8 @@ bool opened(int* frame_us) {
   return true;
 }
 
-bool openWindow(const char* title, int* frame_us) {
+bool openWindow(void* context, const char* title, int* frame_us) {
+  Window& win = of(context);
   // Without a display server there is no window to be had; SDL's stand-ins
   // (an off-screen or dummy driver) would show nothing.
   const posix::Settings& env = posix::settings();
@@ -119,7 +120,7 @@ bool openWindow(const char* title, int* frame_us) {
   }
   if (!displayHasGpu(win.window) && surfaceTakesXrgb(win.window)) {
     win.onSurface = true;
-    return opened(frame_us);
+    return opened(win, frame_us);
   }
   win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
@@ -136,7 +137,7 @@ bool openWindow(const char* title, int* frame_us) {
     return false;
   }
   SDL_SetTextureScaleMode(win.screenTexture, SDL_ScaleModeNearest);
-  return opened(frame_us);
+  return opened(win, frame_us);
 }
 
 // The 4:3 rectangle, centred, as large as the drawable allows.
@@ -155,7 +156,7 @@ SDL_Rect pictureRect(int w, int h) {
 }
 
 // The picture scaled into the window's surface, black around it.
-void presentOnSurface(const uint32_t* pixels) {
+void presentOnSurface(Window& win, const uint32_t* pixels) {
   SDL_Surface* surface = SDL_GetWindowSurface(win.window);  // a new one after a resize
   if (!surface) return;
   SDL_Rect dest = pictureRect(surface->w, surface->h);
@@ -175,14 +176,15 @@ void presentOnSurface(const uint32_t* pixels) {
   SDL_UpdateWindowSurface(win.window);
 }
 
-void presentWindow(const uint32_t* pixels) {
+void presentWindow(void* context, const uint32_t* pixels) {
+  Window& win = of(context);
   // Mapped with its first frame, so that it never shows an empty window.
   if (!win.shown) {
     SDL_ShowWindow(win.window);
     win.shown = true;
   }
   if (win.onSurface) {
-    presentOnSurface(pixels);
+    presentOnSurface(win, pixels);
     return;
   }
   SDL_UpdateTexture(win.screenTexture, nullptr, pixels, vga::kWidth * 4);
@@ -217,7 +219,7 @@ void presentWindow(const uint32_t* pixels) {
   SDL_RenderPresent(win.renderer);
 }
 
-void handleEvent(const SDL_Event& e, std::vector<uint16_t>& codes) {
+void handleEvent(Window& win, const SDL_Event& e, std::vector<uint16_t>& codes) {
   if (win.saver) {  // no keys: only the window's end, which ends the program as a close does
     watchSaverWindow(e);
     return;
@@ -239,12 +241,13 @@ void handleEvent(const SDL_Event& e, std::vector<uint16_t>& codes) {
   }
 }
 
-void pollWindow(int timeout_ms) {
+void pollWindow(void* context, int timeout_ms) {
+  Window& win = of(context);
   std::vector<uint16_t> codes;
   SDL_Event e;
   bool got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) : SDL_PollEvent(&e);
   while (got) {
-    handleEvent(e, codes);
+    handleEvent(win, e, codes);
     got = SDL_PollEvent(&e);
   }
   if (win.saver && !win.saverEnded && saverWindowGone()) {
@@ -255,15 +258,17 @@ void pollWindow(int timeout_ms) {
 }
 
 // Ends a pollWindow wait from another thread.
-void wakeWindow() {
+void wakeWindow(void*) {
   SDL_Event e{};
   e.type = SDL_USEREVENT;
   SDL_PushEvent(&e);
 }
+
+Window theWindow;
 
 }  // namespace
 
 // No close: the process ends right after, and the display server takes the
 // window away as the connection closes, sooner than tearing down SDL and GL
 // (or waiting for a frame being drawn) would.
-const Frontend kWindowFrontend{"window", openWindow, presentWindow, pollWindow, wakeWindow};
+const Frontend kWindowFrontend{"window", &theWindow, openWindow, presentWindow, pollWindow, wakeWindow};
