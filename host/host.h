@@ -23,6 +23,15 @@ struct Settings {
 };
 const Settings& settings();
 
+// The fields above, through `lookup` (the host's getenv).
+template <class Lookup>
+void readSettings(Settings& s, Lookup lookup) {
+  s.pace = lookup("WHIRL_PACE");
+  s.no87 = lookup("NO87");
+  const char* stats = lookup("WHIRL_STATS");
+  s.stats = stats && *stats && !(stats[0] == '0' && stats[1] == 0);
+}
+
 // How the program was started, as host::start finds it.
 struct StartState {
   // Standard input / output is something other than the console.

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "host/host.h"
@@ -119,10 +118,7 @@ StartState start(bool) { return StartState{false, false, false}; }
 const Settings& settings() {
   static const Settings read = [] {
     Settings s;
-    s.pace = std::getenv("WHIRL_PACE");
-    s.no87 = std::getenv("NO87");
-    const char* stats = std::getenv("WHIRL_STATS");
-    s.stats = stats && *stats && std::strcmp(stats, "0") != 0;
+    readSettings(s, std::getenv);
     return s;
   }();
   return read;

@@ -8,13 +8,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "frontends/frontend.h"
 #include "frontends/terminal/render.h"
+#include "frontends/wake_wait.h"
 #include "host/host.h"
 #include "host/posix/process.h"
 #include "host/posix/settings.h"
@@ -32,10 +31,7 @@ struct TerminalDisplay {
   std::atomic<bool> resized{false};      // SIGWINCH or a resume came: re-fit before the next frame
   term::Picture picture;                 // the fit and the cells between frames
   std::string frameBytes;                // one frame's bytes, kept for its capacity
-  // Ends the display thread's wait between frames at once.
-  std::mutex wakeLock;
-  std::condition_variable wakeSignal;
-  bool wakeRequested = false;
+  WakeWait between;                      // the display thread's wait between frames
 };
 TerminalDisplay td;  // the one terminal; its resize listener, called from the signal, reaches it here
 
@@ -95,21 +91,9 @@ void presentTerminal(void* context, const uint32_t* pixels) {
 }
 
 // Keys come from the terminal reader; this only waits, until woken.
-void pollTerminal(void* context, int timeout_ms) {
-  TerminalDisplay& td = of(context);
-  std::unique_lock<std::mutex> lock(td.wakeLock);
-  td.wakeSignal.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return td.wakeRequested; });
-  td.wakeRequested = false;
-}
+void pollTerminal(void* context, int timeout_ms) { of(context).between.wait(timeout_ms); }
 
-void wakeTerminal(void* context) {
-  TerminalDisplay& td = of(context);
-  {
-    std::lock_guard<std::mutex> lock(td.wakeLock);
-    td.wakeRequested = true;
-  }
-  td.wakeSignal.notify_one();
-}
+void wakeTerminal(void* context) { of(context).between.wake(); }
 
 }  // namespace
 

@@ -1,17 +1,13 @@
 #include "host/posix/settings.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace posix {
 
 const Settings& settings() {
   static const Settings read = [] {
     Settings s;
-    s.pace = std::getenv("WHIRL_PACE");
-    s.no87 = std::getenv("NO87");
-    const char* stats = std::getenv("WHIRL_STATS");
-    s.stats = given(stats) && std::strcmp(stats, "0") != 0;
+    host::readSettings(s, std::getenv);
     s.display = std::getenv("WHIRL_DISPLAY");
     s.screenshot = std::getenv("WHIRL_SCREENSHOT");
     s.term = std::getenv("TERM");
