@@ -3,11 +3,6 @@
 #include <cstring>
 #include <memory>
 
-void widenDac(const uint8_t dac[256][3], uint8_t out[256][3]) {
-  for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) out[i][c] = widenComponent(dac[i][c] & 0x3F);
-}
-
 void buildColourLookup(const uint8_t dac[256][3], uint32_t lookup[256], PixelOrder order) {
   uint8_t wide[256][3];
   widenDac(dac, wide);

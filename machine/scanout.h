@@ -9,8 +9,13 @@
 // A DAC component (6 bits) widened to 8 bits, so that 63 becomes 255.
 constexpr uint8_t widenComponent(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
-// Each of the DAC's 256 entries (6 bits a component) widened to 8 bits.
-void widenDac(const uint8_t dac[256][3], uint8_t out[256][3]);
+// Each of the DAC's 256 entries (6 bits a component) widened to 8 bits; one
+// flat loop over distinct arrays, which the compiler vectorises.
+inline void widenDac(const uint8_t dac[256][3], uint8_t out[256][3]) {
+  const uint8_t* __restrict from = &dac[0][0];
+  uint8_t* __restrict to = &out[0][0];
+  for (int i = 0; i < 256 * 3; ++i) to[i] = widenComponent(from[i] & 0x3F);
+}
 
 // How a 32-bit pixel holds its colour: 0x00RRGGBB (the window, the terminal,
 // the front-end seam), or the bytes red, green, blue, 255 in memory order (a
