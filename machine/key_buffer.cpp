@@ -7,6 +7,7 @@
 namespace keybuf {
 
 std::atomic<uint32_t> count{0};
+std::atomic<bool> held{false};
 
 namespace {
 
@@ -20,17 +21,28 @@ struct Buffer {
   std::condition_variable arrived;  // a key was pushed
   std::condition_variable freed;    // room was made
   PushListener listener = nullptr;  // told of every push
+  uint32_t holdsEnded = 0;          // pauses ended so far; `held` and it change under mutex
 };
 Buffer buffer;
+
+// With the mutex held: the key that ends a hold is swallowed.
+void endHold() {
+  held.store(false, std::memory_order_release);
+  ++buffer.holdsEnded;
+}
 
 void pushCode(uint16_t code, bool waitForRoom) {
   {
     std::unique_lock<std::mutex> lock(buffer.mutex);
-    if (waitForRoom) buffer.freed.wait(lock, [] { return count.load(std::memory_order_relaxed) < kSize; });
-    uint32_t n = count.load(std::memory_order_relaxed);
-    if (n == kSize) return;  // full: the key is lost, as on the PC
-    buffer.codes[(buffer.head + n) % kSize] = code;
-    count.store(n + 1, std::memory_order_release);
+    if (held.load(std::memory_order_relaxed)) {
+      endHold();
+    } else {
+      if (waitForRoom) buffer.freed.wait(lock, [] { return count.load(std::memory_order_relaxed) < kSize; });
+      uint32_t n = count.load(std::memory_order_relaxed);
+      if (n == kSize) return;  // full: the key is lost, as on the PC
+      buffer.codes[(buffer.head + n) % kSize] = code;
+      count.store(n + 1, std::memory_order_release);
+    }
   }
   buffer.arrived.notify_all();
   if (buffer.listener) buffer.listener();
@@ -52,9 +64,20 @@ bool take(uint16_t& code) {
   return true;
 }
 
+namespace {
+
+// A key is waiting, or a hold that was on when the wait began has ended.
+auto keyOrHoldEnded() {
+  return [ended = buffer.holdsEnded, wasHeld = held.load(std::memory_order_relaxed)] {
+    return count.load(std::memory_order_relaxed) != 0 || (wasHeld && buffer.holdsEnded != ended);
+  };
+}
+
+}  // namespace
+
 bool waitFor(int timeout_ms) {
   std::unique_lock<std::mutex> lock(buffer.mutex);
-  auto some = [] { return count.load(std::memory_order_relaxed) != 0; };
+  auto some = keyOrHoldEnded();
   if (timeout_ms < 0) {
     buffer.arrived.wait(lock, some);
     return true;
@@ -65,7 +88,7 @@ bool waitFor(int timeout_ms) {
 bool waitUntil(int64_t deadline_ns) {
   std::unique_lock<std::mutex> lock(buffer.mutex);
   const std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(deadline_ns)};
-  return buffer.arrived.wait_until(lock, deadline, [] { return count.load(std::memory_order_relaxed) != 0; });
+  return buffer.arrived.wait_until(lock, deadline, keyOrHoldEnded());
 }
 
 void flush() {
@@ -73,6 +96,21 @@ void flush() {
   buffer.head = 0;
   count.store(0, std::memory_order_release);
   buffer.freed.notify_all();
+}
+
+void pause() {
+  std::lock_guard<std::mutex> lock(buffer.mutex);
+  held.store(true, std::memory_order_release);
+}
+
+void resume() {
+  {
+    std::lock_guard<std::mutex> lock(buffer.mutex);
+    if (!held.load(std::memory_order_relaxed)) return;
+    endHold();
+  }
+  buffer.arrived.notify_all();
+  if (buffer.listener) buffer.listener();
 }
 
 void setPushListener(PushListener listener) { buffer.listener = listener; }

@@ -30,6 +30,15 @@ bool waitUntil(int64_t deadline_ns);
 // Empties the buffer.
 void flush();
 
+// The Pause key, as the keyboard BIOS took it: the machine holds until the
+// next key, which ends the hold and is not stored (a push while paused, or
+// resume). A wait that began during the hold returns when it ends.
+void pause();
+void resume();
+// A plain load, as `count`: the key poll asks on every pass.
+extern std::atomic<bool> held;
+inline bool paused() { return held.load(std::memory_order_acquire); }
+
 // Called after every push (from the pushing thread), so that a wait
 // elsewhere, on a descriptor say, can wake for the key. Set once, at start.
 using PushListener = void (*)();

@@ -72,6 +72,13 @@ class Pacer {
     return 0;
   }
 
+  // The machine stood still for `ns` of wall time (the Pause key's hold):
+  // the pace goes on from where it was, with no burst to catch up.
+  void skip(int64_t ns) {
+    baseWall_ += ns;
+    known_ += ns;
+  }
+
  private:
   double ns_per_ps_;
   bool started_ = false;

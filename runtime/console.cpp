@@ -9,6 +9,7 @@
 #include "runtime/line_view.h"
 #include "runtime/number.h"
 #include "runtime/program.h"
+#include "runtime/timing.h"
 
 namespace console {
 
@@ -37,6 +38,7 @@ void write(const host::TextScreen& screen, std::string_view text) { screen.write
 int nextKeyboardKey() {
   uint16_t code;
   for (;;) {
+    holdWhilePaused();
     if (keybuf::take(code)) return code;
     switch (host::textScreen().changed()) {
       case host::ScreenChange::Resized: return kKeyResized;

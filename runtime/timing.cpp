@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "host/host.h"
+#include "machine/key_buffer.h"
 
 namespace {
 
@@ -36,7 +37,15 @@ void startPace(double factor) {
     pacer.reset();
 }
 
+void holdWhilePaused() {
+  if (!keybuf::paused()) return;
+  const int64_t from = pace::wallNow_ns();
+  while (keybuf::paused()) host::waitForKey(-1);
+  if (pacer) pacer->skip(pace::wallNow_ns() - from);
+}
+
 void keepPace() {
+  holdWhilePaused();
   if (!pacer) return;
   if (int64_t until = pacer->waitUntil(pace::emulated_ps(), pace::wallNow_ns)) host::waitForKeyUntil(until);
 }

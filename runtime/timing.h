@@ -14,8 +14,13 @@ bool parsePace(const char* text, double& factor);
 // Keeps the pace `factor` from now on (0: none).
 void startPace(double factor);
 
-// Called by the key poll before it looks for a key: waits, idle, until wall
-// time has caught up with the emulated time, or a key comes.
+// While the Pause key holds the machine: waits, idle, until the key that
+// ends the hold, and keeps the pace clock still meanwhile.
+void holdWhilePaused();
+
+// Called by the key poll before it looks for a key: the hold above, then
+// waits, idle, until wall time has caught up with the emulated time, or a
+// key comes.
 void keepPace();
 
 // A counted loop of the program made `passes` passes (none when 0 or less):

@@ -152,9 +152,13 @@ int readInputByte() { return -1; }
 void skipInputByteIf(int) {}
 int waitInputByteOrKey() { return -1; }
 
-// Yields until a key is pushed or `timeout_ms` has passed (never, when negative).
+// Yields until a key is pushed or `timeout_ms` has passed (never, when
+// negative). The canvas shows the picture as it is first: a wait for ever
+// with the display open is the Pause key's hold.
 void waitForKey(int timeout_ms) {
-  if (!keybuf::waiting()) web_wait_key(timeout_ms);
+  if (keybuf::waiting()) return;
+  if (page.open) present();
+  web_wait_key(timeout_ms);
 }
 
 // About once per animation frame (the rest of the time it returns at once):
@@ -228,6 +232,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int whirl_pushKeyIfEmpty(int code) {
   keybuf::push(uint16_t(code));
   return 1;
 }
+
+// The Pause key and the page's pause control: the machine holds until the
+// next key, or until resumed. The page calls these while the program waits.
+extern "C" EMSCRIPTEN_KEEPALIVE void whirl_pause() { keybuf::pause(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void whirl_resume() { keybuf::resume(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int whirl_paused() { return keybuf::paused() ? 1 : 0; }
 
 // The DAC's 256 entries (6-bit red, green, blue), for the page's checks.
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* whirl_dac() { return &vga::dacRgb[0][0]; }

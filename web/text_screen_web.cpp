@@ -1,5 +1,6 @@
-// The console's text screen in the browser: the page's 80 x 25 grid, which
-// keeps the cursor and draws the cells (index.html, Module.whirl.text).
+// The console's text screen in the browser: the page's 80 x 25 grid (40 x 25
+// on a narrow portrait screen), which keeps the cursor and draws the cells
+// (index.html, Module.whirl.text).
 #include <emscripten.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "host/host.h"
 #include "machine/codepage.h"
 
+EM_JS(int, web_text_columns, (), { return Module.whirl.text.cols; });
 EM_JS(int, web_text_column, (), { return Module.whirl.text.col; });
 EM_JS(void, web_text_write, (const char* utf8, int n), { Module.whirl.text.writeText(UTF8ToString(utf8, n)); });
 EM_JS(void, web_text_line_end, (), { Module.whirl.text.lineEnd(); });
@@ -20,7 +22,7 @@ namespace {
 using host::CursorShape;
 using host::TextScreen;
 
-int columns() { return 80; }
+int columns() { return web_text_columns(); }
 int column() { return web_text_column(); }
 
 void write(const char* cp437, size_t n) {

@@ -50,7 +50,8 @@ SdlKeyResult biosKeyFromSdl(SDL_Keycode sym, uint16_t mod) {
     case SDLK_BACKSPACE: return code(keys::backspaceKey(m));
     case SDLK_TAB: return code(keys::tabKey(m));
     case SDLK_PAUSE: case SDLK_CANCEL:
-      return (m & keys::kCtrl) ? code(keys::kCtrlBreak) : SdlKeyResult{};
+      if (m & keys::kCtrl) return code(keys::kCtrlBreak);
+      return sym == SDLK_PAUSE ? SdlKeyResult{SdlKeyResult::Pause, 0} : SdlKeyResult{};
     default: break;
   }
   Named key;

@@ -7,10 +7,10 @@
 #include <vector>
 
 // What one key press gives: nothing (a modifier alone, a key the PC keyboard
-// buffer would not see), a code, or the character that the text event of the
-// same press will carry.
+// buffer would not see), a code, the character that the text event of the
+// same press will carry, or the Pause key's hold of the machine.
 struct SdlKeyResult {
-  enum Kind { None, Code, Text } kind = None;
+  enum Kind { None, Code, Text, Pause } kind = None;
   uint16_t code = 0;
 };
 

@@ -231,6 +231,11 @@ void handleEvent(Window& win, const SDL_Event& e, std::vector<uint16_t>& codes) 
     case SDL_KEYDOWN: {
       SdlKeyResult r = biosKeyFromSdl(e.key.keysym.sym, e.key.keysym.mod);
       if (r.kind == SdlKeyResult::Code) codes.push_back(r.code);
+      if (r.kind == SdlKeyResult::Pause) {  // after the keys before it, before those after
+        for (uint16_t c : codes) keybuf::push(c);
+        codes.clear();
+        keybuf::pause();
+      }
       break;
     }
     case SDL_TEXTINPUT:

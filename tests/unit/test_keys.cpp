@@ -1,6 +1,9 @@
 // Keys from the window and the terminal become the codes the keyboard BIOS gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "machine/key_buffer.h"
 #include "runtime/keyboard.h"
 #include "frontends/window/sdl_keys.h"
@@ -46,6 +49,7 @@ TEST(WindowKeys, MapOntoBiosCodes) {
       {SDLK_BACKSPACE, 0, SdlKeyResult::Code, 0x0E08},
       {SDLK_TAB, 0, SdlKeyResult::Code, 0x0F09},
       {SDLK_PAUSE, KMOD_LCTRL, SdlKeyResult::Code, 0x0000},  // Ctrl-Break
+      {SDLK_PAUSE, 0, SdlKeyResult::Pause, 0},               // the machine holds
       {SDLK_KP_8, KMOD_NUM, SdlKeyResult::Text, 0},
       {SDLK_KP_8, 0, SdlKeyResult::Code, 0x4800},
       // Modifiers and lock keys alone give nothing, so they never end the program.
@@ -141,6 +145,34 @@ TEST(KeyBuffer, PollReturnsEmptyWithoutWaitingThenTheKey) {
   EXPECT_EQ(readKey(), 0x3B00);
   EXPECT_FALSE(keybuf::waiting());
   EXPECT_FALSE(keybuf::waitFor(1));
+}
+
+// The Pause key holds the machine until the next key, which is swallowed; a
+// wait that began in the hold ends with it, from whichever thread the key
+// comes. Keys after that are stored again.
+TEST(KeyBuffer, PauseHoldsUntilTheNextKeyWhichIsNotStored) {
+  flushKeys();
+  keybuf::pause();
+  EXPECT_TRUE(keybuf::paused());
+  EXPECT_FALSE(keybuf::waitFor(20)) << "the hold goes on without a key";
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    keybuf::push(0x1E61);
+  });
+  EXPECT_TRUE(keybuf::waitFor(5000)) << "the key that ends the hold ends the wait";
+  typist.join();
+  EXPECT_FALSE(keybuf::paused());
+  EXPECT_FALSE(keybuf::waiting()) << "the key that ended the hold is not stored";
+  keybuf::push(0x1E61);
+  EXPECT_EQ(readKey(), 0x1E61);
+
+  // The page's control resumes without a key; resuming when not held does nothing.
+  keybuf::pause();
+  keybuf::resume();
+  EXPECT_FALSE(keybuf::paused());
+  keybuf::resume();
+  EXPECT_FALSE(keybuf::waiting());
+  EXPECT_FALSE(keybuf::waitFor(1)) << "outside a hold a wait needs a key";
 }
 
 }  // namespace

@@ -112,6 +112,18 @@ TEST(Pacer, AHostThatFallsBehindGoesOnWithoutABurstOrAClockReadAPass) {
   EXPECT_LE(catchUp, int(pace::Pacer::kMaxLag_ns / 1'020'000) + 1);
 }
 
+TEST(Pacer, AHoldOfTheMachineStopsThePaceClockToo) {
+  FakeClock clock;
+  pace::Pacer pacer(1);
+  pacer.waitUntil(0, std::ref(clock));
+  const int64_t start = clock.now;
+  // Held for a second after the first step: the second step is due a step
+  // after the hold, not at once in a burst.
+  clock.now += 1'000'000'000;
+  pacer.skip(1'000'000'000);
+  EXPECT_EQ(pacer.waitUntil(1'020'000'000, std::ref(clock)), start + 1'000'000'000 + 1'020'000);
+}
+
 TEST(PaceSetting, ValuesOfWhirlPace) {
   struct Case {
     const char* text;
