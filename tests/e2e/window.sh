@@ -1,7 +1,8 @@
 #!/bin/bash
 # WHIRL1 in a real window under Xvfb, started from a terminal: the rings show
-# in colour and move, Shift alone leaves it running, a key ends it with 0 and
-# the terminal's modes are as before.
+# in colour and move, the Pause key holds them until the next key, Shift alone
+# leaves it running, a key ends it with 0 and the terminal's modes are as
+# before.
 set -u
 PROGRAM=$1
 . "$(dirname "$0")/lib.sh"
@@ -22,6 +23,22 @@ wait_for 15 colourful || fail "the rings are not in colour ($colours colours)"
 echo "distinct colours on screen: $colours"
 wait_for 10 moving || fail "the colours do not move ($changed pixels changed)"
 echo "pixels changed between two screenshots: $changed"
+
+# The Pause key holds the machine: two captures 0.5 s apart are the same;
+# the next key ends the hold without ending the program, and the colours move
+# again.
+xdotool key Pause
+sleep 0.3
+shot one
+sleep 0.5
+shot two
+held=$(compare -metric AE "$WORK/one.png" "$WORK/two.png" null: 2>&1 | cut -d' ' -f1)
+[ "${held%.*}" = 0 ] || fail "paused, $held pixels changed in 0.5 s"
+ended && fail "the Pause key ended the program"
+xdotool key b
+wait_for 10 moving || fail "a key after the Pause key did not resume the colours ($changed pixels changed)"
+ended && fail "the key that ended the pause ended the program"
+echo "pause: PASS"
 
 xdotool key shift
 xdotool key ctrl

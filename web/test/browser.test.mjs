@@ -3,7 +3,7 @@
 // the text screen read back from the page.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchBrowser, openFile, openPage, siteDir, startServer } from "./harness.mjs";
@@ -102,13 +102,17 @@ describe("WHIRL1", () => {
     }
     assert.ok(differs, "two screenshots differ");
 
-    // The 4:3 picture, centred in the window.
+    // The 4:3 picture, as large as the window allows with room for the pause
+    // control beside or below it, centred across; the control outside it.
     const box = await page.locator("#screen").boundingBox();
     const view = page.viewportSize();
     assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `4:3, got ${box.width} x ${box.height}`);
-    assert.ok(box.width === view.width || box.height === view.height, "as large as the window allows");
-    assert.ok(Math.abs(box.x * 2 + box.width - view.width) <= 1 && Math.abs(box.y * 2 + box.height - view.height) <= 1,
-      "centred");
+    assert.ok(box.width === view.width || box.height === view.height || box.height === view.height - 56,
+      `as large as the window allows, got ${box.width} x ${box.height}`);
+    assert.ok(Math.abs(box.x * 2 + box.width - view.width) <= 1, "centred");
+    const control = await page.locator("#pause").boundingBox();
+    assert.ok(control && control.height >= 44, "the pause control shows");
+    assert.ok(control.x >= box.x + box.width || control.y >= box.y + box.height, "the pause control is outside the picture");
 
     // A modifier alone is no key; a letter is.
     await page.keyboard.press("Shift");
@@ -397,7 +401,7 @@ describe("whirl.html", () => {
     await page.tap("a[data-program=whirl1b]");
     await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
     const { rows: before } = await typeKeys(page, []);
-    const row = before.indexOf(PROMPT) + 1;
+    const row = before.findIndex((r) => r.startsWith("?"));
 
     // A tap at the prompt focuses the field that takes the on-screen
     // keyboard afresh (which brings a keyboard that was put away back); what
@@ -496,6 +500,216 @@ describe("whirl.html", () => {
     await page.keyboard.type("é€ü");
     const { rows } = await typeKeys(page, []);
     assert.equal(rows[row], "? é?ü");
+    await page.close();
+  });
+});
+
+// Rotation steps a second over two seconds of presented frames.
+async function stepRate(page) {
+  await waitFor(page, () => whirl.stats.frames >= 10);
+  const a = await page.evaluate(() => ({ ...whirl.stats }));
+  await waitFor(page, (t) => whirl.stats.lastFrameAt > t + 2000, a.lastFrameAt);
+  const b = await page.evaluate(() => ({ ...whirl.stats }));
+  return (b.steps - a.steps) / ((b.lastFrameAt - a.lastFrameAt) / 1000);
+}
+// One rotation step at the period pace: 2,040 DAC port accesses of 0.5 us each.
+const PERIOD_STEPS = 1 / (2040 * 0.5e-6);
+const PHONE = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
+const screenText = async (page) => (await textRows(page)).join("\n");
+
+// Nothing moves: no frame has been shown, the text screen is up.
+async function assertStill(page, label) {
+  await page.waitForTimeout(400);
+  const still = await page.evaluate(() => ({ frames: whirl.stats.frames, graphics: whirl.graphics(), state: whirl.state }));
+  assert.deepEqual(still, { frames: 0, graphics: false, state: "warning" }, label);
+}
+
+describe("for everyone", () => {
+  test("a first visit is warned before anything flashes, on every way in; a later one goes straight in", async () => {
+    const { page, url, errors } = await openFile(browser, { hash: "whirl1", returning: false });
+    await waitFor(page, () => whirl.state === "warning");
+    const warning = await screenText(page);
+    for (const says of ["WARNING: FLASHING COLOURS", "flashes", "seizures", "To stop it, press any key or click"]) {
+      assert.ok(warning.includes(says), `the warning says "${says}":\n${warning}`);
+    }
+    await assertStill(page, "a direct link waits for the warning");
+    // Modifiers alone start nothing; any key does.
+    await page.keyboard.press("Shift");
+    await assertStill(page, "Shift alone");
+    await page.keyboard.press("a");
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 3);
+    await checkRings(page);
+    await page.keyboard.press("x");
+    await waitFor(page, () => whirl.state === "ended");
+
+    // A later visit, in the same browser: straight in, and the menu offers to forget.
+    const again = await page.context().newPage();
+    await again.goto(url + "#whirl1b");
+    await waitFor(again, () => whirl.textRows().some((r) => r.startsWith("? ")));
+    await again.goto(url);
+    await waitFor(again, () => whirl.state === "menu");
+    assert.ok((await screenText(again)).includes("W   warn me again before a program starts"));
+    await again.keyboard.press("w");
+    await waitFor(again, () => !whirl.textRows().some((r) => r.includes("warn me again")));
+
+    // Forgotten: the menu warns again, and so do Back and Forward; Esc goes back.
+    await again.keyboard.press("1");
+    await waitFor(again, () => whirl.state === "warning");
+    await again.keyboard.press("Escape");
+    await waitFor(again, () => whirl.state === "menu");
+    await again.goForward();
+    await waitFor(again, () => whirl.state === "warning");
+    await assertStill(again, "Forward waits for the warning");
+    await again.click("a[data-action='start:period']");
+    await waitFor(again, () => whirl.graphics() && whirl.stats.frames >= 3);
+    await again.goBack();
+    await waitFor(again, () => whirl.state === "menu");
+    await again.goForward();
+    await waitFor(again, () => whirl.state === "running", null);  // accepted again: straight in
+    assert.deepEqual(errors, []);
+    await again.close();
+    await page.close();
+  });
+
+  test("with reduced motion, nothing moves until a pace is chosen; the gentle one is an eighth", async () => {
+    // Accepted before, yet asked for reduced motion: warned, and asked for a pace.
+    const { page, errors } = await openFile(browser, { hash: "whirl1", options: { reducedMotion: "reduce" } });
+    await waitFor(page, () => whirl.state === "warning");
+    const warning = await screenText(page);
+    assert.ok(warning.includes("gentle: an eighth of the period pace") && warning.includes("Enter  the period pace"), warning);
+    await page.keyboard.press("x");
+    await assertStill(page, "a key that chooses nothing starts nothing");
+    await page.keyboard.press("g");
+    const rate = await stepRate(page);
+    const gentle = PERIOD_STEPS / 8;
+    assert.ok(Math.abs(rate - gentle) < gentle * 0.1, `${rate.toFixed(1)} steps a second, an eighth is ${gentle.toFixed(1)}`);
+    await page.keyboard.press("x");
+    await waitFor(page, () => whirl.state === "ended");
+
+    // The preference is followed as it changes: the menu, and a program that animates pauses.
+    await waitFor(page, () => performance.now() - whirl.endedAt > 300);
+    await page.keyboard.press("Escape");
+    await waitFor(page, () => whirl.state === "menu");
+    assert.ok((await screenText(page)).includes("Reduced motion"));
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    await waitFor(page, () => !whirl.textRows().some((r) => r.includes("Reduced motion")));
+    await page.keyboard.press("1");
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 3);
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    await waitFor(page, () => whirl.paused);
+    assert.equal(await page.evaluate(() => whirl.state), "running");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("Pause holds the machine until the next key, which it swallows; the page does nothing meanwhile", async () => {
+    const { page, errors } = await openFile(browser, { hash: "whirl1" });
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 5);
+    // Every frame and timer the page asks for, counted from here on.
+    await page.evaluate(() => {
+      window.asked = 0;
+      for (const name of ["requestAnimationFrame", "setTimeout", "setInterval"]) {
+        const real = window[name].bind(window);
+        window[name] = (...args) => { window.asked++; return real(...args); };
+      }
+    });
+    await page.keyboard.press("Pause");
+    await waitFor(page, () => whirl.paused);
+    await page.waitForTimeout(100);  // the frame under way ends
+    const held = await page.evaluate(() => ({ steps: whirl.stats.steps, frames: whirl.stats.frames, asked: window.asked }));
+    const picture = await page.screenshot();
+    await page.waitForTimeout(600);
+    const later = await page.evaluate(() => ({ steps: whirl.stats.steps, frames: whirl.stats.frames, asked: window.asked }));
+    assert.deepEqual(later, held, "the steps, the frames and the page's own work stand still");
+    assert.ok(picture.equals(await page.screenshot()), "the picture stands still");
+    const dac = await page.evaluate(() => whirl.dac());
+
+    // The next key ends the hold and is not the program's; the one after ends it.
+    await page.keyboard.press("x");
+    await waitFor(page, (n) => whirl.stats.steps > n + 50, held.steps);
+    assert.equal(await page.evaluate(() => whirl.state), "running", "the key that ended the hold did not end the program");
+    assert.notDeepEqual(await page.evaluate(() => whirl.dac()), dac);
+    // The pace clock stood still too: no burst of steps to catch up after the hold.
+    const rate = await stepRate(page);
+    assert.ok(Math.abs(rate - PERIOD_STEPS) < PERIOD_STEPS * 0.1, `${rate.toFixed(0)} steps a second after the hold`);
+    await page.keyboard.press("y");
+    await waitFor(page, () => whirl.state === "ended");
+    assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+
+    // The pause control, for mouse and touch: pauses, then resumes.
+    await waitFor(page, () => performance.now() - whirl.endedAt > 300);
+    await page.keyboard.press("Enter");
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 3);
+    await page.click("#pause");
+    await waitFor(page, () => whirl.paused);
+    assert.equal(await page.getAttribute("#pause", "aria-label"), "Resume");
+    await page.click("#pause");
+    await waitFor(page, (n) => !whirl.paused && whirl.stats.frames > n + 3, await page.evaluate(() => whirl.stats.frames));
+    assert.equal(await page.evaluate(() => whirl.state), "running");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("on a phone held upright: 40 columns of text twice the size, tap targets of 44 px, texts that say tap", async () => {
+    const { page, errors } = await openFile(browser, { options: PHONE, returning: false });
+    await waitFor(page, () => whirl.state === "menu");
+    const checkTargets = async (label) => {
+      const cell = await page.evaluate(() => whirl.cell());
+      assert.equal(await page.evaluate(() => whirl.columns), 40, label);
+      assert.ok(cell.h >= 18, `${label}: a line pitch of ${cell.h} px`);
+      const boxes = await page.locator("#text a").evaluateAll((links) => links.map((a) => {
+        const r = a.getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, text: a.textContent, outline: getComputedStyle(a).outlineStyle };
+      }));
+      assert.ok(boxes.length >= 2, label);
+      for (const b of boxes) {
+        assert.ok(b.bottom - b.top >= 44, `${label}: "${b.text}" is ${b.bottom - b.top} px high`);
+        assert.equal(b.outline, "solid", `${label}: "${b.text}" looks like a button`);
+      }
+      boxes.sort((x, y) => x.top - y.top);
+      for (let i = 1; i < boxes.length; i++) assert.ok(boxes[i].top >= boxes[i - 1].bottom - 0.5, `${label}: targets overlap`);
+      const shown = await screenText(page);
+      assert.ok(!/Press|click|Enter|Esc/.test(shown), `${label}: no keys named on a touch screen:\n${shown}`);
+      assert.ok(/[Tt]ap/.test(shown), label);
+    };
+    await checkTargets("the menu");
+    await page.tap("a[data-program=whirl1b]");
+    await waitFor(page, () => whirl.state === "warning");
+    await checkTargets("the warning");
+    await page.tap("a[data-action='start:period']");
+    // The prompt wraps as in the 40-column mode.
+    await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
+    const rows = await textRows(page);
+    assert.deepEqual(rows.slice(0, 4), ["C:\\>WHIRL1B", PROMPT.slice(0, 40), PROMPT.slice(40), "?"]);
+    await page.keyboard.insertText("0\n");
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 3);
+    const screen = await page.locator("#screen").boundingBox();
+    assert.ok(Math.abs(screen.width / screen.height - 4 / 3) < 0.01 && screen.width === 390, "the picture keeps 4:3");
+    await page.tap("#screen");
+    await waitFor(page, () => whirl.state === "ended");
+    await checkTargets("the end");
+
+    // Turned sideways: 80 columns again, as on the desktop.
+    await page.setViewportSize({ width: 844, height: 390 });
+    await waitFor(page, () => performance.now() - whirl.endedAt > 300);
+    await page.tap("a[data-action=menu]");
+    await waitFor(page, () => whirl.state === "menu" && whirl.columns === 80);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("the file keeps the rings' icon inside, and stays under 320 KB", async () => {
+    const { page } = await openFile(browser);
+    const icon = await page.evaluate(async () => {
+      const link = document.querySelector("link[rel=icon]");
+      const image = new Image();
+      image.src = link.href;
+      await image.decode();
+      return { href: link.href.slice(0, 22), width: image.naturalWidth, height: image.naturalHeight };
+    });
+    assert.deepEqual(icon, { href: "data:image/png;base64,", width: 48, height: 48 });
+    const bytes = statSync(join(siteDir, "whirl.html")).size;
+    assert.ok(bytes <= 320 * 1024, `whirl.html is ${bytes} bytes`);
     await page.close();
   });
 });

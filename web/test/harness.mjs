@@ -66,9 +66,16 @@ export async function launchBrowser() {
   });
 }
 
-// A page of the site, recording every request and every page error.
-export async function openPage(browser, server, hash = "", viewport = { width: 1024, height: 768 }, pace = "") {
+// What a returning visitor's browser keeps: the warning before the flashing,
+// accepted on an earlier visit.
+const ACCEPTED = () => localStorage.setItem("whirl.flashWarningAccepted", "yes");
+
+// A page of the site, recording every request and every page error; a
+// returning visitor's unless `returning` is false.
+export async function openPage(browser, server, hash = "", viewport = { width: 1024, height: 768 }, pace = "",
+  returning = true) {
   const page = await browser.newPage({ viewport });
+  if (returning) await page.addInitScript(ACCEPTED);
   const requests = [];
   const errors = [];
   page.on("request", (r) => requests.push(r.url()));
@@ -80,10 +87,12 @@ export async function openPage(browser, server, hash = "", viewport = { width: 1
 
 // A page opened straight from disk, as a double-click opens it (whirl.html
 // by default), in a context of its own so that `options` (hasTouch, isMobile,
-// viewport) apply. Closing the page closes its context.
-export async function openFile(browser, { path = join(siteDir, "whirl.html"), hash = "", options = {} } = {}) {
+// viewport, reducedMotion) apply; a returning visitor's unless `returning` is
+// false. Closing the page closes its context.
+export async function openFile(browser, { path = join(siteDir, "whirl.html"), hash = "", options = {}, returning = true } = {}) {
   if (!existsSync(path)) throw new Error(`no ${path}: run web/build.sh first`);
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, ...options });
+  if (returning) await context.addInitScript(ACCEPTED);
   const page = await context.newPage();
   page.once("close", () => context.close());
   const requests = [];
