@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { launchBrowser, openPage, startServer } from "./test/harness.mjs";
+import { launchBrowser, openFile, openPage, startServer } from "./test/harness.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const seconds = Number(process.argv[2] || 5);
@@ -83,6 +83,29 @@ function nativeStepAlone() {
   return 1e9 / ns;
 }
 
+// Milliseconds to the first frame of the rings in whirl.html, the median of
+// `runs`: on a return visit from the page's start (the navigation), and on a
+// first visit from the key that accepts the warning.
+async function firstFrame(browser, runs = 7) {
+  const median = (v) => v.sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const visit = [], accepted = [];
+  for (let i = 0; i < runs; i++) {
+    let { page } = await openFile(browser, { hash: "whirl1" });
+    await page.waitForFunction(() => whirl.stats.frames > 0, null, { timeout: 15000 });
+    visit.push(await page.evaluate(() => whirl.stats.firstFrameAt));
+    await page.close();
+    ({ page } = await openFile(browser, { hash: "whirl1", returning: false }));
+    await page.waitForFunction(() => whirl.state === "warning");
+    await page.waitForTimeout(500);  // a visitor reads the warning
+    await page.evaluate(() => document.addEventListener("keydown", () => { window.keyAt = performance.now(); }, { capture: true }));
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => whirl.stats.frames > 0, null, { timeout: 15000 });
+    accepted.push(await page.evaluate(() => whirl.stats.firstFrameAt - window.keyAt));
+    await page.close();
+  }
+  return { visit: median(visit), accepted: median(accepted) };
+}
+
 const fmt = (n) => (n === null ? "n/a" : Math.round(n).toLocaleString("en-US"));
 
 const server = await startServer();
@@ -110,6 +133,9 @@ try {
     console.log(`${name.padEnd(40)} ${fmt(steps).padStart(12)} ${f.padStart(9)} ${c.padStart(6)}`);
   }
   if (headless) console.log(`page / native headless: ${((w1.steps / headless) * 100).toFixed(0)} %`);
+  const first = await firstFrame(browser);
+  console.log(`whirl.html, first frame of the rings (median of 7, goal 100 ms): return visit ${first.visit.toFixed(0)} ms ` +
+    `after the page's start, first visit ${first.accepted.toFixed(0)} ms after the key that accepts the warning`);
 } finally {
   await browser.close();
   await server.close();
