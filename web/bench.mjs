@@ -37,6 +37,19 @@ async function cpuShare(page, ms) {
   return (await task() - t0) / (ms / 1000);
 }
 
+// The processor share of a page whose program the Pause key holds; next to
+// it in the table, the same program running.
+async function pausedShare(browser, server) {
+  const { page } = await openPage(browser, server, "whirl1");
+  await page.waitForFunction(() => whirl.graphics() && whirl.stats.frames > 10, null, { timeout: 15000 });
+  await page.keyboard.press("Pause");
+  await page.waitForFunction(() => whirl.paused);
+  await page.waitForTimeout(200);
+  const share = await cpuShare(page, 2000);
+  await page.close();
+  return share;
+}
+
 async function web(browser, server, program, speed, pace = "unlimited") {
   const { page } = await openPage(browser, server, program, undefined, pace);
   if (speed !== undefined) {
@@ -116,6 +129,7 @@ try {
   rows.push(["page: WHIRL1, unlimited", w1.steps, w1.frames, w1.cpu]);
   const p1 = await web(browser, server, "whirl1", undefined, "period");
   rows.push(["page: WHIRL1, period pace", p1.steps, p1.frames, p1.cpu]);
+  rows.push(["page: WHIRL1, paused (the Pause key)", 0, 0, await pausedShare(browser, server)]);
   const p1b = await web(browser, server, "whirl1b", 300000, "period");
   rows.push(["page: WHIRL1B 300000, period pace", p1b.steps, p1b.frames, p1b.cpu]);
   for (const speed of [0, 300000]) {
