@@ -3,20 +3,24 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/scanout.h"
 #include "machine/vga.h"
 
 namespace term {
 
-Fit fitPicture(int termCols, int termRows) {
+Fit fitPicture(int termCols, int termRows, int cellWidth, int cellHeight) {
   Fit f;
   f.termCols = std::max(termCols, 1);
   f.termRows = std::max(termRows, 1);
-  if (int64_t(f.termCols) * 3 >= int64_t(f.termRows) * 8) {
+  const int64_t w = cellWidth > 0 && cellHeight > 0 ? cellWidth : 1;
+  const int64_t h = cellWidth > 0 && cellHeight > 0 ? cellHeight : 2;
+  // 4:3 in pixels: cols * w / (rows * h) = 4 / 3, rounded to the nearest cell.
+  if (int64_t(f.termCols) * w * 3 >= int64_t(f.termRows) * h * 4) {
     f.rows = f.termRows;
-    f.cols = int((int64_t(f.rows) * 16 + 3) / 6);  // 8/3 of the rows, rounded
+    f.cols = int((int64_t(f.rows) * h * 8 + 3 * w) / (6 * w));
   } else {
     f.cols = f.termCols;
-    f.rows = int((int64_t(f.cols) * 6 + 8) / 16);  // 3/8 of the columns, rounded
+    f.rows = int((int64_t(f.cols) * w * 6 + 4 * h) / (8 * h));
   }
   f.cols = std::clamp(f.cols, 1, f.termCols);
   f.rows = std::clamp(f.rows, 1, f.termRows);
@@ -136,7 +140,7 @@ void appendNumber(std::string& out, unsigned v) {
 // ";38;2;R;G;B" or ";38;5;N" (with 48 for the background) without the CSI.
 void appendColour(std::string& out, bool background, uint32_t colour, ColourDepth depth) {
   out.append(background ? "48;" : "38;");
-  if (depth == ColourDepth::Palette256) {
+  if (depth != ColourDepth::TrueColour) {
     out.append("5;");
     appendNumber(out, colour);
   } else {
@@ -154,13 +158,13 @@ constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";  // U+2580
 
 }  // namespace
 
-void encodeCells(const Fit& fit, const uint32_t* halfCells, ColourDepth depth, bool clearFirst,
+void encodeCells(const Fit& fit, const uint32_t* halfCells, ColourDepth depth, bool clearFirst, bool sync,
                  std::string& out) {
   out.clear();
-  out.append("\x1b[?2026h");
-  if (clearFirst) out.append("\x1b[0m\x1b[2J");
+  if (sync) out.append("\x1b[?2026h");
+  // The margins black, as a VGA's border: the screen erased on a black background.
+  if (clearFirst) out.append(depth == ColourDepth::TrueColour ? "\x1b[0;48;2;0;0;0m\x1b[2J" : "\x1b[0;48;5;16m\x1b[2J");
   uint32_t fg = kUnknown, bg = kUnknown;
-  const bool palette = depth == ColourDepth::Palette256;
   for (int row = 0; row < fit.rows; ++row) {
     out.append("\x1b[");
     appendNumber(out, unsigned(fit.top + row + 1));
@@ -171,7 +175,7 @@ void encodeCells(const Fit& fit, const uint32_t* halfCells, ColourDepth depth, b
     const uint32_t* lower = upper + fit.cols;
     for (int col = 0; col < fit.cols; ++col) {
       uint32_t top = upper[col], bottom = lower[col];
-      if (palette) {
+      if (depth == ColourDepth::Palette256) {
         top = nearest256(top);
         bottom = nearest256(bottom);
       }
@@ -194,11 +198,105 @@ void encodeCells(const Fit& fit, const uint32_t* halfCells, ColourDepth depth, b
         out.append(kUpperHalfBlock, sizeof kUpperHalfBlock - 1);
     }
   }
-  out.append("\x1b[0m\x1b[?2026l");
+  out.append("\x1b[0m");
+  if (sync) out.append("\x1b[?2026l");
 }
 
-void Picture::resize(int termCols, int termRows) {
-  fit_ = fitPicture(termCols, termRows);
+std::vector<int> centreSamples(int count, int sourceSize) {
+  std::vector<int> at(size_t(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) at[size_t(i)] = int((int64_t(2 * i + 1) * sourceSize) / (2 * int64_t(count)));
+  return at;
+}
+
+namespace {
+
+void appendHex(std::string& out, uint8_t v) {
+  static const char kDigits[] = "0123456789abcdef";
+  out.push_back(kDigits[v >> 4]);
+  out.push_back(kDigits[v & 15]);
+}
+
+// Entries a sequence: short enough for terminals with small string buffers.
+constexpr int kEntriesPerSequence = 12;
+
+}  // namespace
+
+void encodePaletteEntries(const uint8_t dac[][3], int count, const bool* changed, std::string& out) {
+  int inSequence = 0;
+  for (int k = 0; k < count && k < kTerminalEntries; ++k) {
+    if (changed && !changed[k]) continue;
+    if (inSequence == kEntriesPerSequence) {
+      out.append("\x1b\\");
+      inSequence = 0;
+    }
+    out.append(inSequence == 0 ? "\x1b]4;" : ";");
+    appendNumber(out, unsigned(kFirstTerminalEntry + k));
+    out.append(";rgb:");
+    appendHex(out, widenComponent(dac[k][0]));
+    out.push_back('/');
+    appendHex(out, widenComponent(dac[k][1]));
+    out.push_back('/');
+    appendHex(out, widenComponent(dac[k][2]));
+    ++inSequence;
+  }
+  if (inSequence) out.append("\x1b\\");
+}
+
+void PalettePicture::resize(int termCols, int termRows, int cellWidth, int cellHeight) {
+  fit_ = fitPicture(termCols, termRows, cellWidth, cellHeight);
+  columns_ = centreSamples(fit_.cols, vga::kWidth);
+  halfRows_ = centreSamples(2 * fit_.rows, vga::kHeight);
+  sampled_.assign(size_t(fit_.cols) * size_t(2 * fit_.rows), 0);
+  drawn_ = false;
+}
+
+bool PalettePicture::encode(const uint8_t* indices, const uint8_t dac[256][3], std::string& out) {
+  out.clear();
+  if (sampled_.empty()) resize(80, 24);
+  // Each half cell names the index of the source pixel at its centre.
+  uint8_t highest = 0;
+  uint8_t* cell = sampled_.data();
+  for (int y : halfRows_) {
+    const uint8_t* line = indices + size_t(y) * vga::kWidth;
+    for (int x : columns_) {
+      *cell = line[x];
+      highest = std::max(highest, *cell++);
+    }
+  }
+  if (highest >= kTerminalEntries) return false;
+  const bool redraw = !drawn_ || sampled_ != grid_;
+  // Entry 0 is always sent: it is the margins' black.
+  const int count = std::max(int(highest) + 1, sentCount_);
+  bool changed[kTerminalEntries];
+  bool any = false;
+  for (int k = 0; k < count; ++k) {
+    changed[k] = k >= sentCount_ || std::memcmp(dac[k], sent_[k], 3) != 0;
+    any = any || changed[k];
+  }
+  if (!redraw && !any) return true;
+  if (sync_) out.append("\x1b[?2026h");
+  if (any) {
+    encodePaletteEntries(dac, count, changed, out);
+    std::memcpy(sent_, dac, size_t(count) * 3);
+    sentCount_ = count;
+  }
+  if (redraw) {
+    grid_ = sampled_;
+    cellColours_.resize(grid_.size());
+    for (size_t i = 0; i < grid_.size(); ++i) cellColours_[i] = uint32_t(kFirstTerminalEntry + grid_[i]);
+    std::string cells;
+    encodeCells(fit_, cellColours_.data(), ColourDepth::TerminalPalette, !drawn_, false, cells);
+    out.append(cells);
+    drawn_ = true;
+  }
+  // A cursor move: xterm shows changed entries only at its next screen update.
+  out.append("\x1b[H");
+  if (sync_) out.append("\x1b[?2026l");
+  return true;
+}
+
+void Picture::resize(int termCols, int termRows, int cellWidth, int cellHeight) {
+  fit_ = fitPicture(termCols, termRows, cellWidth, cellHeight);
   columns_ = divideAxis(fit_.cols, vga::kWidth);
   halfRows_ = divideAxis(2 * fit_.rows, vga::kHeight);
   cells_.assign(size_t(fit_.cols) * size_t(2 * fit_.rows), 0);
@@ -208,7 +306,7 @@ void Picture::resize(int termCols, int termRows) {
 void Picture::encode(const uint32_t* pixels, std::string& out) {
   if (cells_.empty()) resize(80, 24);
   averageCells(pixels, columns_, halfRows_, cells_.data());
-  encodeCells(fit_, cells_.data(), depth_, clear_, out);
+  encodeCells(fit_, cells_.data(), depth_, clear_, sync_, out);
   clear_ = false;
 }
 

@@ -159,7 +159,7 @@ TEST(TerminalFrame, ColoursAreSentOnlyWhereTheyChange) {
       C, C, A,  // row 2, lower
   };
   std::string out;
-  term::encodeCells(f, cells, ColourDepth::TrueColour, false, out);
+  term::encodeCells(f, cells, ColourDepth::TrueColour, false, true, out);
   const std::string expected = std::string("\x1b[?2026h") +
                                "\x1b[2;3H" + "\x1b[38;2;1;2;3;48;2;255;0;128m" + kHalf + kHalf +
                                "\x1b[38;2;10;11;12m" + kHalf +
@@ -177,10 +177,11 @@ TEST(TerminalFrame, PaletteColoursCompareAfterTheyAreMatched) {
   // The first two upper halves both match cube entry 196; the lower halves are all black.
   const uint32_t cells[] = {0xFF0000, 0xFA0505, 0x0000FF, 0, 0, 0};
   std::string out;
-  term::encodeCells(f, cells, ColourDepth::Palette256, true, out);
-  const std::string expected = std::string("\x1b[?2026h\x1b[0m\x1b[2J") + "\x1b[1;1H" +
+  // Without synchronized output; the screen erased to black first.
+  term::encodeCells(f, cells, ColourDepth::Palette256, true, false, out);
+  const std::string expected = std::string("\x1b[0;48;5;16m\x1b[2J") + "\x1b[1;1H" +
                                "\x1b[38;5;196;48;5;16m" + kHalf + kHalf + "\x1b[38;5;21m" + kHalf +
-                               "\x1b[0m\x1b[?2026l";
+                               "\x1b[0m";
   EXPECT_EQ(out, expected);
 }
 
@@ -191,7 +192,7 @@ TEST(TerminalFrame, ThePictureClearsTheScreenOnlyAfterAFit) {
   std::string first, second;
   picture.encode(pixels.data(), first);
   picture.encode(pixels.data(), second);
-  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[0;48;2;0;0;0m\x1b[2J"), std::string::npos);  // black margins
   EXPECT_EQ(second.find("\x1b[2J"), std::string::npos);
   // One colour everywhere: a single colour sequence, then spaces.
   EXPECT_NE(second.find("\x1b[1;7H\x1b[48;2;51;102;153m" + std::string(107, ' ')), std::string::npos);
@@ -199,6 +200,106 @@ TEST(TerminalFrame, ThePictureClearsTheScreenOnlyAfterAFit) {
   picture.encode(pixels.data(), first);
   EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(picture.fit(), term::fitPicture(80, 24));
+}
+
+TEST(TerminalFit, TheCellsOwnShapeKeepsThePictureAtFourToThree) {
+  // xterm's 6 x 13 font, a square cell, and a nonsense size taken as 1 x 2.
+  const struct {
+    int termCols, termRows, cellW, cellH, cols, rows;
+  } cases[] = {
+      {160, 50, 6, 13, 144, 50},   // 144 * 6 / (50 * 13) = 1.33
+      {160, 50, 1, 1, 67, 50},
+      {80, 60, 6, 13, 80, 28},     // limited by the width: 80 * 6 / (28 * 13) = 1.32
+      {120, 40, 0, 0, 107, 40},
+  };
+  for (const auto& c : cases) {
+    Fit f = term::fitPicture(c.termCols, c.termRows, c.cellW, c.cellH);
+    EXPECT_EQ(f.cols, c.cols) << c.cellW << "x" << c.cellH;
+    EXPECT_EQ(f.rows, c.rows) << c.cellW << "x" << c.cellH;
+    EXPECT_EQ(f.left, (c.termCols - c.cols) / 2);
+  }
+}
+
+// A screen of colour indices: index (x / 40) + 8 * (y / 100), and a DAC.
+struct IndexedScreen {
+  std::vector<uint8_t> indices = std::vector<uint8_t>(vga::kScreenBytes);
+  uint8_t dac[256][3] = {};
+  IndexedScreen() {
+    for (int y = 0; y < vga::kHeight; ++y)
+      for (int x = 0; x < vga::kWidth; ++x) indices[size_t(y) * vga::kWidth + x] = uint8_t(x / 40 + 8 * (y / 100));
+    for (int k = 0; k < 256; ++k) dac[k][0] = dac[k][1] = dac[k][2] = uint8_t(k % 64);
+  }
+};
+
+size_t count(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(PaletteMode, TheGridOnceThenOnlyTheEntriesThatChanged) {
+  IndexedScreen screen;
+  term::PalettePicture picture;
+  // 8 x 3 cells, centred in 16 columns: cell columns sample x = 20, 60, ...,
+  // 300 (indices 0..7), half rows y = 16, 50, 83 (+0) and 116, 150, 183 (+8).
+  picture.resize(16, 3);
+  std::string first, second, third;
+  ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, first));
+  // Entries 0..15 as 16..31, widened from 6 bits; the screen erased to black; the cells.
+  EXPECT_EQ(first.substr(0, 6), "\x1b]4;16");
+  EXPECT_NE(first.find(";17;rgb:04/04/04;"), std::string::npos);
+  EXPECT_NE(first.find(";31;rgb:3c/3c/3c\x1b\\"), std::string::npos);
+  EXPECT_EQ(count(first, "rgb:"), 16u);
+  EXPECT_NE(first.find("\x1b[0;48;5;16m\x1b[2J"), std::string::npos);
+  // Row 1 has equal halves (spaces on 16..23); row 2 is 0..7 over 8..15.
+  EXPECT_NE(first.find("\x1b[1;5H\x1b[48;5;16m \x1b[48;5;17m "), std::string::npos);
+  EXPECT_NE(first.find("\x1b[2;5H\x1b[38;5;16;48;5;24m\xE2\x96\x80\x1b[38;5;17;48;5;25m"), std::string::npos);
+  EXPECT_EQ(first.substr(first.size() - 3), "\x1b[H");
+  // Nothing changed: nothing sent.
+  ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, second));
+  EXPECT_EQ(second, "");
+  // One DAC entry changes: one OSC 4 and the cursor move that makes xterm show it.
+  screen.dac[5][1] = 63;
+  ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, third));
+  EXPECT_EQ(third, "\x1b]4;21;rgb:14/ff/14\x1b\\\x1b[H");
+  // After the terminal's palette was put back, every entry again, but not the cells.
+  picture.forgetPalette();
+  ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, third));
+  EXPECT_EQ(count(third, "rgb:"), 16u);
+  EXPECT_EQ(third.find("\xE2\x96\x80"), std::string::npos);
+}
+
+TEST(PaletteMode, CellsRedrawnWhenTheIndicesUnderThemChange) {
+  IndexedScreen screen;
+  term::PalettePicture picture;
+  picture.setSync(true);
+  picture.resize(80, 30);
+  std::string out;
+  ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, out));
+  EXPECT_EQ(out.substr(0, 8), "\x1b[?2026h");
+  EXPECT_EQ(out.substr(out.size() - 11), "\x1b[H\x1b[?2026l");
+  // A change between two sampled pixels shows nowhere; one under a cell does.
+  screen.indices[1] = 7;
+  ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, out));
+  EXPECT_EQ(out, "");
+  screen.indices[size_t(vga::kWidth) * 1 + 2] = 7;  // the first half cell's centre (2, 1)
+  ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, out));
+  EXPECT_NE(out.find("\x1b[1;1H\x1b[38;5;23"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);  // drawn over, not erased
+  // An index with no terminal entry: palette mode cannot show this picture.
+  screen.indices[size_t(vga::kWidth) * 1 + 2] = 240;
+  EXPECT_FALSE(picture.encode(screen.indices.data(), screen.dac, out));
+  EXPECT_EQ(out, "");
+}
+
+TEST(PaletteMode, ManyEntriesAreSplitIntoShortSequences) {
+  uint8_t dac[256][3] = {};
+  std::string out;
+  term::encodePaletteEntries(dac, 187, nullptr, out);
+  EXPECT_EQ(count(out, "rgb:00/00/00"), 187u);
+  EXPECT_EQ(count(out, "\x1b]4;"), 16u);  // 12 a sequence
+  EXPECT_EQ(count(out, "\x1b\\"), 16u);
+  EXPECT_NE(out.find(";202;rgb:00/00/00\x1b\\"), std::string::npos);
 }
 
 }  // namespace
