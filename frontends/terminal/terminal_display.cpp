@@ -1,13 +1,18 @@
 // The emulated screen in the terminal the program was started from: the
 // alternate screen with the cursor hidden, at most 30 frames a second, the
-// picture re-fitted when the terminal is resized. Keys come from the
-// terminal reader (host/posix/terminal.cpp), not from here.
+// picture re-fitted when the terminal is resized. Where the terminal answers
+// for its palette, the picture is drawn once in its palette entries and each
+// frame only sets the entries that changed (palette mode); the palette is
+// put back on every way out. Keys come from the terminal reader
+// (host/posix/terminal.cpp), not from here.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -19,17 +24,30 @@
 #include "host/posix/settings.h"
 #include "host/posix/terminal.h"
 #include "host/posix/terminal_output.h"
+#include "host/posix/terminal_replies.h"
+#include "machine/vga.h"
 
 namespace {
 
 constexpr int kFrame_us = 1000000 / 30 + 1;
+// The answers to the query come in this long or not at all.
+constexpr int kQueryWait_ms = 1000;
+
+enum class Mode { Palette, TrueColour, Colour256 };
 
 // Everything the terminal display keeps. The terminal itself (its own
 // descriptor, the alternate screen, the hooks that put it back) is
 // host/posix/terminal_output.cpp's.
 struct TerminalDisplay {
   std::atomic<bool> resized{false};      // SIGWINCH or a resume came: re-fit before the next frame
+  std::atomic<bool> paletteLost{false};  // a stop put the palette back: send every entry again
+  Mode mode = Mode::TrueColour;
+  posix::TerminalReport report;          // what the terminal said of itself
+  // What puts the terminal's palette back: the entries as it told them,
+  // OSC 104 for those it did not. Built at the open, only read after.
+  std::string paletteRestore;
   term::Picture picture;                 // the fit and the cells between frames
+  term::PalettePicture palettePicture;   // the same in palette mode
   std::string frameBytes;                // one frame's bytes, kept for its capacity
   WakeWait between;                      // the display thread's wait between frames
 };
@@ -37,10 +55,75 @@ TerminalDisplay td;  // the one terminal; its resize listener, called from the s
 
 void onTerminalResized() { td.resized.store(true); }
 
+// After a stop: the picture whole and, in palette mode, every entry again.
+void onTerminalResumed() {
+  td.paletteLost.store(true);
+  td.resized.store(true);
+}
+
 TerminalDisplay& of(void* context) { return *static_cast<TerminalDisplay*>(context); }
 
 // A frame waits this long at most for a terminal that has stopped reading.
 constexpr int kFrameStall_ms = 250;
+
+void buildPaletteRestore(TerminalDisplay& td) {
+  std::string told, reset;
+  for (int entry = term::kFirstTerminalEntry; entry < 256; ++entry) {
+    const std::string number = std::to_string(entry);
+    if (td.report.known[size_t(entry)]) {
+      told.append("\x1b]4;").append(number).append(";").append(td.report.spelled[size_t(entry)]).append("\x1b\\");
+    } else {
+      reset.append(";").append(number);
+    }
+  }
+  td.paletteRestore = told;
+  if (!reset.empty()) td.paletteRestore.append("\x1b]104").append(reset).append("\x1b\\");
+}
+
+// The mode WHIRL_TERMINAL asks for; automatic (unset or empty): palette
+// mode where the terminal answered for its palette, else the colours that
+// TERM and COLORTERM allow.
+Mode chooseMode(const posix::TerminalReport& report) {
+  switch (posix::settings().terminalMode) {
+    case posix::TerminalMode::Palette: return Mode::Palette;
+    case posix::TerminalMode::TrueColour: return Mode::TrueColour;
+    case posix::TerminalMode::Colour256: return Mode::Colour256;
+    case posix::TerminalMode::Automatic:
+    case posix::TerminalMode::Invalid: break;  // refused at the start
+  }
+  if (report.known[term::kFirstTerminalEntry]) return Mode::Palette;
+  return term::colourDepthFor(posix::settings().term, posix::settings().colorterm) == term::ColourDepth::Palette256
+             ? Mode::Colour256
+             : Mode::TrueColour;
+}
+
+// A character cell's size in pixels: the kernel's (which the terminal sets),
+// else the terminal's answer, else 0 (taken as 1 x 2).
+void cellSize(const TerminalDisplay& td, int cols, int rows, int& width, int& height) {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && cols > 0 && rows > 0) {
+    width = ws.ws_xpixel / cols;
+    height = ws.ws_ypixel / rows;
+    if (width > 0 && height > 0) return;
+  }
+  width = td.report.cellWidth;
+  height = td.report.cellHeight;
+}
+
+void fitToTerminal(TerminalDisplay& td) {
+  int cols, rows, cellWidth, cellHeight;
+  posix::terminalSize(cols, rows);
+  cellSize(td, cols, rows, cellWidth, cellHeight);
+  td.picture.resize(cols, rows, cellWidth, cellHeight);
+  td.palettePicture.resize(cols, rows, cellWidth, cellHeight);
+}
+
+// What palette mode reads of the adapter: screen memory and the DAC as they
+// are now.
+const uint8_t* readScreen(uint8_t dac[256][3]) {
+  std::memcpy(dac, vga::dacRgb, sizeof vga::dacRgb);
+  return vga::screenMemory;
+}
 
 bool openTerminal(void* context, const char*, int* frame_us) {
   TerminalDisplay& td = of(context);
@@ -66,14 +149,23 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   posix::openTerminalOutput();
 
-  td.picture.setDepth(term::colourDepthFor(posix::settings().term, posix::settings().colorterm));
-  int cols, rows;
-  posix::terminalSize(cols, rows);
-  td.picture.resize(cols, rows);
+  // What the terminal can do; one that does not answer gets no palette mode.
+  td.report = posix::TerminalReport();
+  askTerminal(posix::terminalQuery(term::kFirstTerminalEntry, term::kTerminalEntries), td.report, kQueryWait_ms);
+  td.mode = chooseMode(td.report);
+  buildPaletteRestore(td);
+  posix::setTerminalRestore(&td.paletteRestore);
+  td.picture.setDepth(td.mode == Mode::Colour256 ? term::ColourDepth::Palette256 : term::ColourDepth::TrueColour);
+  td.picture.setSync(td.report.syncOutput());
+  td.palettePicture.setSync(td.report.syncOutput());
+  fitToTerminal(td);
   td.resized.store(false);
   onTerminalResize(onTerminalResized);
+  noteDisplayDetail(td.mode == Mode::Palette      ? "terminal: palette mode"
+                    : td.mode == Mode::Colour256 ? "terminal: 256 colours"
+                                                 : "terminal: 24-bit colour");
 
-  posix::enterAlternateScreen(kFrameStall_ms, onTerminalResized);
+  posix::enterAlternateScreen(kFrameStall_ms, onTerminalResumed);
   *frame_us = kFrame_us;
   return true;
 }
@@ -81,13 +173,22 @@ bool openTerminal(void* context, const char*, int* frame_us) {
 void presentTerminal(void* context, const uint32_t* pixels) {
   TerminalDisplay& td = of(context);
   if (posix::terminalOutputHeld()) return;
-  if (td.resized.exchange(false)) {
-    int cols, rows;
-    posix::terminalSize(cols, rows);
-    td.picture.resize(cols, rows);
+  if (td.resized.exchange(false)) fitToTerminal(td);
+  if (td.mode == Mode::Palette) {
+    if (td.paletteLost.exchange(false)) td.palettePicture.forgetPalette();
+    uint8_t dac[256][3];
+    const uint8_t* indices = readScreen(dac);
+    if (td.palettePicture.encode(indices, dac, td.frameBytes)) {
+      // Armed before the first entry goes out, so that every way out puts it back.
+      posix::armTerminalRestore();
+      posix::writeWhole(td.frameBytes, kFrameStall_ms);
+      return;
+    }
+    // An index beyond the terminal's palette: the colours, from now on.
+    td.mode = Mode::TrueColour;
   }
   td.picture.encode(pixels, td.frameBytes);
-  posix::writeCutAtEscape(td.frameBytes, kFrameStall_ms);
+  posix::writeWhole(td.frameBytes, kFrameStall_ms);
 }
 
 // Keys come from the terminal reader; this only waits, until woken.
@@ -98,6 +199,7 @@ void wakeTerminal(void* context) { of(context).between.wake(); }
 }  // namespace
 
 // No close: the display is only ever closed at the end, where the restore
-// hook stops the frame being written at its next piece and leaves the
-// alternate screen, sooner than waiting for the whole frame would.
+// hook stops the frame being written at its next escape sequence, puts the
+// palette back and leaves the alternate screen, sooner than waiting for the
+// whole frame would.
 const Frontend kTerminalFrontend{"terminal", &td, openTerminal, presentTerminal, pollTerminal, wakeTerminal};

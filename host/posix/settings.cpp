@@ -1,8 +1,17 @@
 #include "host/posix/settings.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace posix {
+
+TerminalMode parseTerminalMode(const char* value) {
+  if (!given(value)) return TerminalMode::Automatic;
+  if (std::strcmp(value, "palette") == 0) return TerminalMode::Palette;
+  if (std::strcmp(value, "truecolor") == 0) return TerminalMode::TrueColour;
+  if (std::strcmp(value, "256") == 0) return TerminalMode::Colour256;
+  return TerminalMode::Invalid;
+}
 
 const Settings& settings() {
   static const Settings read = [] {
@@ -12,6 +21,8 @@ const Settings& settings() {
     s.screenshot = std::getenv("WHIRL_SCREENSHOT");
     s.term = std::getenv("TERM");
     s.colorterm = std::getenv("COLORTERM");
+    s.terminal = std::getenv("WHIRL_TERMINAL");
+    s.terminalMode = parseTerminalMode(s.terminal);
     s.screensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
     s.x11Display = std::getenv("DISPLAY");
     s.waylandDisplay = std::getenv("WAYLAND_DISPLAY");

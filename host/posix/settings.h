@@ -7,12 +7,20 @@
 
 namespace posix {
 
+// WHIRL_TERMINAL: how the terminal display shows the picture.
+enum class TerminalMode { Automatic, Palette, TrueColour, Colour256, Invalid };
+
+// "palette", "truecolor" or "256"; unset or empty is Automatic, anything else Invalid.
+TerminalMode parseTerminalMode(const char* value);
+
 struct Settings : host::Settings {
   // Each as the environment holds it; null when unset.
   const char* display = nullptr;     // WHIRL_DISPLAY: window, terminal or headless
   const char* screenshot = nullptr;  // WHIRL_SCREENSHOT: the PNG to write at the end
   const char* term = nullptr;        // TERM
   const char* colorterm = nullptr;   // COLORTERM
+  const char* terminal = nullptr;    // WHIRL_TERMINAL, as given
+  TerminalMode terminalMode = TerminalMode::Automatic;  // and as read
   const char* screensaverWindow = nullptr;  // XSCREENSAVER_WINDOW: the window to draw into
   // The display servers the window may use, as SDL would find them.
   const char* x11Display = nullptr;      // DISPLAY

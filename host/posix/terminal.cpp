@@ -20,6 +20,7 @@
 #include "host/posix/io.h"
 #include "host/posix/process.h"
 #include "host/posix/terminal_keys.h"
+#include "host/posix/terminal_replies.h"
 #include "machine/key_buffer.h"
 
 namespace {
@@ -37,6 +38,14 @@ struct Terminal {
   std::condition_variable reportArrived;
   std::atomic<bool> reportWanted{false};
   int reportRow = -1, reportColumn = -1;
+  // A query of askTerminal: while `filtering`, what the terminal sends goes
+  // through `replies` first, which takes out the answers; it stays on after
+  // the asker gave up, so that answers coming late are never taken as keys.
+  std::mutex queryMutex;
+  std::condition_variable queryEnded;
+  std::atomic<bool> filtering{false};
+  bool asking = false;  // someone waits for the answers: hold a cut-off sequence
+  posix::TerminalReplyParser replies;
 };
 Terminal terminal;
 
@@ -62,7 +71,21 @@ bool readOnce(std::vector<uint16_t>& codes, size_t most = 64) {
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) return false;
   if (terminal.reportWanted.exchange(false)) terminal.decoder.expectReport();
-  for (ssize_t i = 0; i < n; ++i) terminal.decoder.feed(bytes[i], codes);
+  if (terminal.filtering.load()) {
+    std::string passed;
+    {
+      std::lock_guard<std::mutex> lock(terminal.queryMutex);
+      for (ssize_t i = 0; i < n; ++i) terminal.replies.feed(bytes[i], passed);
+      if (terminal.replies.ended()) {
+        terminal.replies.flush(passed);
+        terminal.filtering.store(false);
+        terminal.queryEnded.notify_all();
+      }
+    }
+    for (unsigned char b : passed) terminal.decoder.feed(b, codes);
+  } else {
+    for (ssize_t i = 0; i < n; ++i) terminal.decoder.feed(bytes[i], codes);
+  }
   terminal.decoder.endOfRead(codes);
   int row, column;
   if (terminal.decoder.takeReport(row, column)) {
@@ -74,17 +97,37 @@ bool readOnce(std::vector<uint16_t>& codes, size_t most = 64) {
   return true;
 }
 
+// Once no one waits for the answers any more, an Esc held by the reply
+// parser is a key after the escape timeout, as it is without a query.
+bool lateRepliesPending() {
+  if (!terminal.filtering.load()) return false;
+  std::lock_guard<std::mutex> lock(terminal.queryMutex);
+  return !terminal.asking && terminal.replies.holding();
+}
+
+void flushLateReplies(std::vector<uint16_t>& codes) {
+  if (!terminal.filtering.load()) return;
+  std::string passed;
+  {
+    std::lock_guard<std::mutex> lock(terminal.queryMutex);
+    if (!terminal.asking) terminal.replies.flush(passed);
+  }
+  for (unsigned char b : passed) terminal.decoder.feed(b, codes);
+}
+
 void readerLoop() {
   std::vector<uint16_t> codes;
   for (;;) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&fd, 1, terminal.decoder.pending() ? kEscapeTimeout_ms : -1);
+    const bool pending = terminal.decoder.pending() || lateRepliesPending();
+    int ready = poll(&fd, 1, pending ? kEscapeTimeout_ms : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
     codes.clear();
     if (ready == 0) {
+      flushLateReplies(codes);
       terminal.decoder.timeout(codes);
     } else if (!readOnce(codes)) {
       return;  // the terminal went away
@@ -172,6 +215,21 @@ bool askCursorPosition(int& row, int& column) {
   row = terminal.reportRow;
   column = terminal.reportColumn;
   return column >= 0;
+}
+
+bool askTerminal(const std::string& query, posix::TerminalReport& report, int timeout_ms) {
+  if (!terminal.readerStarted || !posix::stdoutIsTerminal() || !posix::isForeground(STDIN_FILENO)) return false;
+  std::unique_lock<std::mutex> lock(terminal.queryMutex);
+  if (terminal.filtering.load()) return false;  // an earlier query still unanswered
+  terminal.replies = posix::TerminalReplyParser();
+  terminal.asking = true;
+  terminal.filtering.store(true);
+  bool answered = posix::writeWithin(STDOUT_FILENO, query.data(), query.size(), 200) &&
+                  terminal.queryEnded.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                               [] { return terminal.replies.ended(); });
+  terminal.asking = false;
+  report = terminal.replies.report();
+  return answered;
 }
 
 namespace {

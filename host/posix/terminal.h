@@ -3,6 +3,10 @@
 // and its size.
 #pragma once
 
+#include <string>
+
+#include "host/posix/terminal_replies.h"
+
 namespace posix {
 
 // Columns and rows of the terminal on standard output; 80 x 24 where it
@@ -22,6 +26,12 @@ void startTerminalInput();
 // through the reader); false when the terminal does not answer in a moment
 // or its keys are not being read. `row` and `column` count from 0.
 bool askCursorPosition(int& row, int& column);
+
+// Sends `query` (posix::terminalQuery) and waits up to `timeout_ms` for the
+// answers, which end with the device attributes; false when they did not
+// come in time or the terminal's keys are not being read. Answers that come
+// later are dropped, never taken as keys.
+bool askTerminal(const std::string& query, posix::TerminalReport& report, int timeout_ms);
 
 // Adds `listener` to those called (from the signal, so async-signal-safe
 // only) whenever the terminal is resized; each stays for the process's life.

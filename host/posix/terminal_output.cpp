@@ -1,10 +1,12 @@
 #include "host/posix/terminal_output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "host/host.h"
 #include "host/posix/io.h"
@@ -15,7 +17,6 @@ namespace {
 constexpr char kShowScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Each sequence begins with ESC, which also ends any sequence cut short.
 constexpr char kLeaveScreen[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr size_t kChunkBytes = 8192;
 // The exit waits this long at most for the bytes that put the screen back.
 constexpr int kLeaveStall_ms = 200;
 
@@ -30,6 +31,8 @@ struct TerminalOutput {
   int showStall_ms = 0;                  // how long showing the screen may wait
   void (*onResume)() = nullptr;
   int outFd = STDOUT_FILENO;
+  std::atomic<const std::string*> restoreBytes{nullptr};  // the owner's restore, when armed
+  std::atomic<bool> restoreArmed{false};
 };
 TerminalOutput out;
 
@@ -40,6 +43,10 @@ void leaveScreen(std::atomic<bool>& stop) {
   for (int i = 0; i < 200 && out.writing.load(); ++i) {
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
+  }
+  if (out.restoreArmed.exchange(false)) {
+    if (const std::string* bytes = out.restoreBytes.load())
+      posix::writeToTerminal(bytes->data(), bytes->size(), kLeaveStall_ms);
   }
   if (out.screenShown.exchange(false)) posix::writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
 }
@@ -78,25 +85,33 @@ bool writeToTerminal(const char* data, size_t length, int stall_ms) {
   return writeWithin(out.outFd, data, length, stall_ms);
 }
 
-void writeCutAtEscape(const std::string& bytes, int stall_ms) {
+void writeWhole(const std::string& bytes, int stall_ms) {
+  const char* data = bytes.data();
   size_t at = 0;
+  out.writing.store(true);
   while (at < bytes.size()) {
-    size_t end = bytes.size();
-    if (end - at > kChunkBytes) {
-      size_t cut = bytes.rfind('\x1b', at + kChunkBytes);
-      end = cut != std::string::npos && cut > at ? cut : at + kChunkBytes;
-    }
-    out.writing.store(true);
     if (out.leaving.load() || out.paused.load()) {
-      out.writing.store(false);
-      return;
+      // Held: to the next escape sequence, which the restore may follow.
+      size_t next = at == 0 ? 0 : bytes.find('\x1b', at);
+      if (next == std::string::npos) next = bytes.size();
+      if (next > at) writeToTerminal(data + at, next - at, stall_ms);
+      break;
     }
-    bool ok = writeToTerminal(bytes.data() + at, end - at, stall_ms);
-    out.writing.store(false);
-    if (!ok) return;
-    at = end;
+    pollfd ready{out.outFd, POLLOUT, 0};
+    int r = poll(&ready, 1, stall_ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;  // stalled or gone
+    ssize_t n = write(out.outFd, data + at, bytes.size() - at);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    at += size_t(n);
   }
+  out.writing.store(false);
 }
+
+void setTerminalRestore(const std::string* bytes) { out.restoreBytes.store(bytes); }
+
+void armTerminalRestore() { out.restoreArmed.store(true); }
 
 void enterAlternateScreen(int stall_ms, void (*onResume)()) {
   out.leaving.store(false);

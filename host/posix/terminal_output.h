@@ -20,10 +20,20 @@ void openTerminalOutput();
 // `stall_ms`.
 bool writeToTerminal(const char* data, size_t length, int stall_ms);
 
-// Writes `bytes` in pieces that end just before an escape sequence, so that
-// an exit between two pieces never leaves half a sequence or character;
-// stops between pieces once output is held.
-void writeCutAtEscape(const std::string& bytes, int stall_ms);
+// Writes `bytes` (a frame) in as few writes as the terminal takes, so that
+// it reads the frame whole where it can: xterm shows a frame written in
+// many small pieces half drawn. Once output is held it stops at the next
+// escape sequence, so that what puts the screen back never lands inside a
+// sequence or a character.
+void writeWhole(const std::string& bytes, int stall_ms);
+
+// What puts back the rest of the terminal's state that its owner changes
+// (its palette, say): written, once armed, just before the alternate screen
+// is left, on every exit path and on a stop, which disarms it; the owner
+// arms it again before it changes that state again. `bytes` must stay as
+// they are from the first arming on.
+void setTerminalRestore(const std::string* bytes);
+void armTerminalRestore();
 
 // Shows the alternate screen, cleared, the cursor hidden, and arranges for it
 // to be left on every exit path and while the program is stopped. After a

@@ -153,7 +153,7 @@ void TerminalReplyParser::flush(std::string& passed) {
   switch (state_) {
     case State::Escape: passed += '\x1b'; break;
     case State::Csi: passed += "\x1b[" + body_; break;
-    default: break;  // a cut-off answer is dropped
+    default: return;
   }
   state_ = State::Ground;
 }

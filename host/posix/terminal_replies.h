@@ -36,10 +36,14 @@ class TerminalReplyParser {
  public:
   // Feeds one byte; what belongs to no answer is appended to `passed`.
   void feed(uint8_t byte, std::string& passed);
-  // Hands on what is held of an unfinished sequence (the query is over).
+  // Hands on what is held of an unfinished Esc or CSI, which may be a key
+  // (the query is over, or a moment passed); an unfinished OSC, never a
+  // key, is kept to be finished or dropped.
   void flush(std::string& passed);
   const TerminalReport& report() const { return report_; }
   bool ended() const { return report_.ended; }
+  // An Esc or CSI is held, waiting for the rest.
+  bool holding() const { return state_ == State::Escape || state_ == State::Csi; }
 
  private:
   enum class State { Ground, Escape, Osc, OscEscape, Csi };
