@@ -38,6 +38,7 @@ struct Display {
   bool shown = false;                  // the graphics mode has been shown
   std::string failures;                // why front-ends could not be opened
   std::atomic<bool> opened{false};     // the front-end's open succeeded
+  std::string detail;                  // how the open front-end shows the picture
   std::atomic<bool> lost{false};       // the connection to the display went away
   std::string lostWhy;                 // set before `lost`
 };
@@ -52,9 +53,11 @@ LaunchTimes launch;
 
 void reportLaunchIfAsked() {
   if (!host::settings().stats || !launch.opened) return;
-  char line[160];
-  int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns\n",
-                        (long long)launch.opened.load(), (long long)launch.firstFrame.load());
+  char line[200];
+  int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns%s%s
+",
+                        (long long)launch.opened.load(), (long long)launch.firstFrame.load(),
+                        display.detail.empty() ? "" : "; ", display.detail.c_str());
   platform::writeErrorLine(line, size_t(n));
 }
 
@@ -97,6 +100,8 @@ void noteOpenFailure(const char* frontend, const char* why) {
   if (!display.failures.empty()) display.failures += "; ";
   display.failures += std::string(frontend) + ": " + why;
 }
+
+void noteDisplayDetail(const char* detail) { display.detail = detail; }
 
 void displayLost(const char* why) {
   display.lostWhy = why;

@@ -32,6 +32,10 @@ extern const Frontend kHeadlessFrontend;
 // report: called by `open` when it returns false.
 void noteOpenFailure(const char* frontend, const char* why);
 
+// How the open front-end shows the picture ("palette mode", say), for
+// WHIRL_STATS: called by `open` before it returns true.
+void noteDisplayDetail(const char* detail);
+
 // The connection to the display went away under the open front-end (the X
 // server ended, say): the program ends as if a key was pressed, with exit
 // code 1 and a message. Called on the display thread, which must then never

@@ -14,7 +14,8 @@ pane() { tm display-message -p "$1"; }
 capture() { tm capture-pane -p -e -N; }
 
 # For every screen row: the first and last column whose cell has a colour of
-# its own (an upper half block or a background colour), or "-" for none.
+# its own (an upper half block or a background colour other than the
+# margins' black), or "-" for none.
 # tmux carries the attributes from one line to the next, so does this.
 extent() {
   capture | sed 's/\xe2\x96\x80/#/g' | LC_ALL=C awk '
@@ -27,7 +28,8 @@ extent() {
           n = split(substr(line, 3, end - 3), p, ";")
           for (i = 1; i <= n; i++) {
             if (p[i] == "" || p[i] == 0 || p[i] == 49) bg = 0
-            else if (p[i] == 48) { bg = 1; i += (p[i + 1] == 5) ? 2 : 4 }
+            else if (p[i] == 48 && p[i + 1] == 5) { bg = (p[i + 2] != 16); i += 2 }
+            else if (p[i] == 48) { bg = (p[i + 2] p[i + 3] p[i + 4] != "000"); i += 4 }
             else if (p[i] == 38) i += (p[i + 1] == 5) ? 2 : 4
           }
           line = substr(line, end + 1)
@@ -68,6 +70,7 @@ wait_for 10 showing || fail "no coloured picture on the alternate screen"
 capture | grep -q '\[48;2;' || fail "24-bit colour was not used"
 echo "distinct colour sequences on screen: $(colours)"
 wait_for 5 fit_is 120 40 6 0 107 40 || { extent | sort | uniq -c; fail "picture does not fill 120 x 40 at 4:3"; }
+capture | head -1 | grep -q $'^\e\\[48;2;0;0;0m      \e\\[' || fail "the margin is not black: $(capture | head -1 | cut -c1-40 | od -c)"
 tm resize-window -x 80 -y 24
 wait_for 5 fit_is 80 24 8 0 64 24 || { extent | sort | uniq -c; fail "picture not re-fitted to 80 x 24"; }
 tm resize-window -x 100 -y 60
