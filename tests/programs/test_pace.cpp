@@ -1,6 +1,7 @@
 // The programs at the pace of the PC they were made for, in a terminal with
 // no display: the model's steps a second, an idle process while it waits, a
-// key that ends a long wait at once, and WHIRL_PACE's refusals.
+// key that ends a long wait at once, and the refusals of WHIRL_PACE and
+// WHIRL_TERMINAL.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -110,16 +111,28 @@ TEST(Pace, AKeyEndsALongWaitAtOnce) {
 }
 
 TEST(Pace, BadValuesAreRefusedBeforeTheTerminalIsTouched) {
-  for (const char* value : {"fast", "0", "-2", "2x", "nan"}) {
-    SCOPED_TRACE(value);
-    PtyRun run = startOnPty(WHIRL1B_PATH, {"WHIRL_DISPLAY=headless", std::string("WHIRL_PACE=") + value});
+  const struct {
+    const char* setting;
+    const char* refusal;
+  } cases[] = {
+      {"WHIRL_PACE=fast", "WHIRL_PACE=fast is not a pace"},
+      {"WHIRL_PACE=0", "WHIRL_PACE=0 is not a pace"},
+      {"WHIRL_PACE=-2", "WHIRL_PACE=-2 is not a pace"},
+      {"WHIRL_PACE=2x", "WHIRL_PACE=2x is not a pace"},
+      {"WHIRL_PACE=nan", "WHIRL_PACE=nan is not a pace"},
+      {"WHIRL_TERMINAL=24bit", "WHIRL_TERMINAL=24bit is not a terminal mode"},
+      {"WHIRL_TERMINAL=Palette", "WHIRL_TERMINAL=Palette is not a terminal mode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    PtyRun run = startOnPty(WHIRL1B_PATH, {"WHIRL_DISPLAY=headless", c.setting});
     std::string shown = readFor(run.master, 300);
     termios after;
     int code = waitExit(run.pid, 5);
     ASSERT_EQ(tcgetattr(run.master, &after), 0);
     close(run.master);
     EXPECT_EQ(code, 2);
-    EXPECT_NE(shown.find(std::string("WHIRL_PACE=") + value + " is not a pace"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.refusal), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Enter speed value"), std::string::npos) << "the program did not start";
     EXPECT_TRUE(sameModes(after, run.before));
   }
