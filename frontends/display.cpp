@@ -54,8 +54,7 @@ LaunchTimes launch;
 void reportLaunchIfAsked() {
   if (!host::settings().stats || !launch.opened) return;
   char line[200];
-  int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns%s%s
-",
+  int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns%s%s\n",
                         (long long)launch.opened.load(), (long long)launch.firstFrame.load(),
                         display.detail.empty() ? "" : "; ", display.detail.c_str());
   platform::writeErrorLine(line, size_t(n));
