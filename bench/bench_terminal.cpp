@@ -1,5 +1,6 @@
 // Cost of one terminal frame: averaging the 320 x 200 picture into cells and
-// encoding it, for a large (160 x 50) and a very large (320 x 100) terminal.
+// encoding it, for a large (160 x 50) and a very large (320 x 100) terminal;
+// and palette mode's frame, the changed palette entries, beside it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -54,5 +55,34 @@ BENCHMARK(BM_terminalFrame)
     ->Args({160, 50, 1})
     ->Args({320, 100, 1})
     ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// Palette mode's frame beside the above: the cells' indices sampled and
+// compared, and the changed entries' OSC 4 sequences, with the DAC rotated
+// between frames as at the period pace's 30 frames a second (about 33 steps).
+void BM_paletteFrame(benchmark::State& state) {
+  const int cols = int(state.range(0)), rows = int(state.range(1));
+  record::drawStartPicture();
+  term::PalettePicture picture;
+  picture.resize(cols, rows);
+  std::string out;
+  picture.encode(vga::screenMemory, vga::dacRgb, out);  // the cells, once
+  size_t bytes = 0, n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 33; ++i) rotatePalette();
+    state.ResumeTiming();
+    picture.encode(vga::screenMemory, vga::dacRgb, out);
+    benchmark::DoNotOptimize(out.data());
+    bytes += out.size();
+    ++n;
+  }
+  state.counters["bytes_per_frame"] = double(bytes) / double(n);
+  state.SetLabel(std::to_string(picture.fit().cols) + "x" + std::to_string(picture.fit().rows) + " picture cells, palette mode");
+}
+BENCHMARK(BM_paletteFrame)->ArgNames({"cols", "rows"})->Args({160, 50})->Args({320, 100})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

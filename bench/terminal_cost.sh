@@ -7,12 +7,13 @@
 # attached in an xterm, the same with the tmux server and the bytes it
 # writes to its terminal. Another build's whirl1 (the one before a change)
 # can be measured beside, in its automatic modes.
-# Run after building: bench/terminal_cost.sh [build-dir] [seconds] [runs] [other-whirl1]
+# Run after building: bench/terminal_cost.sh [build-dir] [seconds] [runs] [other-whirl1] [xterm|tmux|all]
 set -u
 BUILD=${1:-build}
 SECONDS_EACH=${2:-8}
 RUNS=${3:-2}
 OTHER=${4:-}
+WHERE=${5:-all}  # xterm, tmux or all
 PROGRAM=$(cd "$BUILD" && pwd)/whirl1
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 need Xvfb xterm tmux
@@ -96,11 +97,14 @@ headless_run() {
 echo "== period pace, $SECONDS_EACH s a run, % of one core"
 for ((run = 1; run <= RUNS; run++)); do
   headless_run
+  if [ "$WHERE" != tmux ]; then
   echo "-- xterm 160 x 50: written by the program, program (its display threads), xterm, X server = together"
   xterm_run "truecolor" "$PROGRAM" WHIRL_TERMINAL=truecolor
   xterm_run "palette" "$PROGRAM" WHIRL_TERMINAL=palette
   xterm_run "256" "$PROGRAM" WHIRL_TERMINAL=256
   [ -n "$OTHER" ] && xterm_run "before: truecolor" "$OTHER" COLORTERM=truecolor
+  fi
+  [ "$WHERE" = xterm ] && continue
   echo "-- tmux 200 x 60 in xterm: written by the program, program (display), tmux server, xterm, X server = together"
   tmux_run "automatic" "$PROGRAM"
   tmux_run "truecolor" "$PROGRAM" WHIRL_TERMINAL=truecolor

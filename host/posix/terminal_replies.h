@@ -24,8 +24,10 @@ struct TerminalReport {
   // A character cell in pixels (CSI 16 t's answer); 0 when not told.
   int cellWidth = 0, cellHeight = 0;
 
-  // Frames can be wrapped in synchronized output.
-  bool syncOutput() const { return syncMode == 1 || syncMode == 2 || syncMode == 3; }
+  // Frames are wrapped in synchronized output unless the terminal said it
+  // does not know the mode (0) or has it off for good (4): tmux 3.3 holds
+  // a pane's redraw for it without answering the request.
+  bool syncOutput() const { return syncMode != 0 && syncMode != 4; }
 };
 
 // Asks for palette entries first..first+count-1 (OSC 4), synchronized output

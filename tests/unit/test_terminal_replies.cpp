@@ -29,13 +29,14 @@ const std::string kEverything =
     "\x1b[?2026;2$y"
     "\x1b[6;17;8t"
     "\x1b[?62;22c";
-// tmux 3.3a: only the device attributes.
+// tmux 3.3a: only the device attributes (it does hold a pane's redraw for
+// synchronized output all the same).
 const std::string kOnlyDa1 = "\x1b[?1;2c";
 
 TEST(TerminalReplies, RecordedAnswersWholeAndInPieces) {
   for (const auto& [name, answer, entries, sync, cellW, cellH] :
        {std::tuple{"xterm", kXterm, 2, false, 0, 0}, std::tuple{"everything", kEverything, 3, true, 8, 17},
-        std::tuple{"only DA1", kOnlyDa1, 0, false, 0, 0}}) {
+        std::tuple{"only DA1", kOnlyDa1, 0, true, 0, 0}}) {
     // Whole; one byte a read; and cut at odd places, as a slow link gives them.
     std::vector<std::vector<std::string>> cuts = {{answer}, {}, {}};
     for (char c : answer) cuts[1].push_back(std::string(1, c));
