@@ -148,8 +148,11 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   sigaddset(&blocked, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   posix::openTerminalOutput();
+  posix::enterAlternateScreen(kFrameStall_ms, onTerminalResumed);
 
   // What the terminal can do; one that does not answer gets no palette mode.
+  // Asked on the alternate screen, which the first frame clears: a terminal
+  // that shows what it does not understand shows it only there.
   td.report = posix::TerminalReport();
   askTerminal(posix::terminalQuery(term::kFirstTerminalEntry, term::kTerminalEntries), td.report, kQueryWait_ms);
   td.mode = chooseMode(td.report);
@@ -164,8 +167,6 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   noteDisplayDetail(td.mode == Mode::Palette      ? "terminal: palette mode"
                     : td.mode == Mode::Colour256 ? "terminal: 256 colours"
                                                  : "terminal: 24-bit colour");
-
-  posix::enterAlternateScreen(kFrameStall_ms, onTerminalResumed);
   *frame_us = kFrame_us;
   return true;
 }

@@ -267,6 +267,12 @@ TEST(PaletteMode, TheGridOnceThenOnlyTheEntriesThatChanged) {
   ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, third));
   EXPECT_EQ(count(third, "rgb:"), 16u);
   EXPECT_EQ(third.find("\xE2\x96\x80"), std::string::npos);
+  // A resize: the screen erased and the cells drawn again, the entries kept.
+  picture.resize(32, 6);
+  ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, third));
+  EXPECT_NE(third.find("\x1b[0;48;5;16m\x1b[2J"), std::string::npos);
+  EXPECT_NE(third.find("\xE2\x96\x80"), std::string::npos);
+  EXPECT_EQ(count(third, "rgb:"), 0u);
 }
 
 TEST(PaletteMode, CellsRedrawnWhenTheIndicesUnderThemChange) {
