@@ -271,7 +271,7 @@ TEST(PaletteMode, TheGridOnceThenOnlyTheEntriesThatChanged) {
   picture.resize(32, 6);
   ASSERT_TRUE(picture.encode(screen.indices.data(), screen.dac, third));
   EXPECT_NE(third.find("\x1b[0;48;5;16m\x1b[2J"), std::string::npos);
-  EXPECT_NE(third.find("\xE2\x96\x80"), std::string::npos);
+  EXPECT_NE(third.find("\x1b[1;9H\x1b[48;5;16m "), std::string::npos);  // 16 x 6 cells from column 9
   EXPECT_EQ(count(third, "rgb:"), 0u);
 }
 
