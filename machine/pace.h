@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 #include "machine/vga.h"
 
@@ -60,11 +61,12 @@ class Pacer {
       baseEmulated_ = emulated;
       return 0;
     }
-    const int64_t due = baseWall_ + int64_t(double(emulated - baseEmulated_) * ns_per_ps_);
+    const int64_t due = dueAfter(emulated - baseEmulated_);
     if (due <= known_) return 0;  // on time or behind, as last seen: no clock needed
     const int64_t t = now();
     if (due > t) {
-      known_ = due;
+      // A saturated deadline is never reached: it is not known to pass.
+      if (due != std::numeric_limits<int64_t>::max()) known_ = due;
       return due;
     }
     known_ = t;
@@ -80,6 +82,18 @@ class Pacer {
   }
 
  private:
+  // The wall time `elapsed` emulated picoseconds after the first pass. A tiny
+  // factor makes it later than any clock reaches: it saturates at the
+  // latest time there is, a wait for a key alone, instead of wrapping.
+  int64_t dueAfter(int64_t elapsed) const {
+    if (elapsed <= 0) return baseWall_;
+    const double offset = double(elapsed) * ns_per_ps_;  // +inf for a factor near 0
+    const int64_t room = std::numeric_limits<int64_t>::max() - baseWall_;
+    // double(room) may round up; the margin keeps the sum below the limit.
+    if (!(offset < double(room) - 4096.0)) return std::numeric_limits<int64_t>::max();
+    return baseWall_ + int64_t(offset);
+  }
+
   double ns_per_ps_;
   bool started_ = false;
   int64_t baseWall_ = 0, baseEmulated_ = 0;  // the first pass: wall and emulated time

@@ -5,6 +5,7 @@
 // under Asyncify the waits below suspend it and resume it later.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -183,7 +184,7 @@ void waitForKeyUntil(int64_t deadline_ns) {
     if (page.open)
       presentAndWaitFrame();
     else
-      web_wait_key(int((deadline_ns - pace::wallNow_ns()) / 1000000) + 1);
+      web_wait_key(int(std::min<int64_t>((deadline_ns - pace::wallNow_ns()) / 1000000, 3'600'000) + 1));
   }
 }
 

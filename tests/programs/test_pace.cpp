@@ -92,6 +92,27 @@ TEST(Pace, TheProgramsRunAtTheModelPcsPaceAndSleepWhileTheyWait) {
   EXPECT_NEAR(twice.passesPerSecond, 2 * modelPassesPerSecond(0), 0.2 * modelPassesPerSecond(0)) << twice.shown;
 }
 
+TEST(Pace, TinyFactorsStillKeepAPace) {
+  // A factor this small puts the next step beyond any clock: the programs
+  // wait for the key, instead of the arithmetic wrapping into no pace at all.
+  struct Case {
+    const char* program;
+    const char* pace;
+    const char* speed;
+  };
+  for (const Case& c : {Case{WHIRL1_PATH, "1e-13", nullptr}, Case{WHIRL1_PATH, "1e-300", nullptr},
+                        Case{WHIRL1B_PATH, "1e-9", "2147483647"}}) {
+    SCOPED_TRACE(std::string(c.program) + " with WHIRL_PACE=" + c.pace);
+    PacedRun run = runFor(c.program, c.pace, c.speed, 1000);
+    EXPECT_EQ(run.exitCode, 0) << run.shown;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.shown, m, std::regex(R"((\d+) main-loop passes)"))) << run.shown;
+    EXPECT_LE(std::stoull(m[1]), 2u) << run.shown;
+    // WHIRL1B's counted delay itself keeps a processor busy for a while.
+    if (!c.speed) EXPECT_LT(run.cpuShare, 0.20) << "the process should be idle while it waits";
+  }
+}
+
 TEST(Pace, AKeyEndsALongWaitAtOnce) {
   // Each step is modelled at over a second, while its real passes take tens
   // of milliseconds: the program is nearly always waiting.

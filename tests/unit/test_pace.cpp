@@ -124,6 +124,27 @@ TEST(Pacer, AHoldOfTheMachineStopsThePaceClockToo) {
   EXPECT_EQ(pacer.waitUntil(1'020'000'000, std::ref(clock)), start + 1'000'000'000 + 1'020'000);
 }
 
+TEST(Pacer, AnyPositiveFactorKeepsAPaceHoweverTiny) {
+  // WHIRL1's rotation step, and WHIRL1B's step with its largest delay.
+  const int64_t steps_ps[] = {1'020'000'000, 1'020'000'000 + 2147483647LL * pace::kLoopPass_ps};
+  for (double factor : {1e-6, 1e-9, 1e-13, 1e-300, 4.9e-324}) {
+    for (int64_t step : steps_ps) {
+      SCOPED_TRACE(testing::Message() << "factor " << factor << ", step " << step << " ps");
+      FakeClock clock;
+      pace::Pacer pacer(factor);
+      pacer.waitUntil(0, std::ref(clock));
+      int64_t last = clock.now;
+      for (int pass = 1; pass <= 10; ++pass) {
+        clock.now += 1000;
+        const int64_t until = pacer.waitUntil(pass * step, std::ref(clock));
+        ASSERT_GT(until, clock.now) << "pass " << pass << " ran unpaced";
+        EXPECT_GE(until, last) << "a deadline came earlier than the one before";
+        last = until;
+      }
+    }
+  }
+}
+
 TEST(PaceSetting, ValuesOfWhirlPace) {
   struct Case {
     const char* text;
