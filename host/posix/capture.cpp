@@ -1,12 +1,14 @@
 #include "host/posix/capture.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/posix/replace_file.h"
 #include "host/posix/settings.h"
 #include "machine/scanout.h"
 #include "machine/vga.h"
@@ -24,9 +26,15 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8_t dac[256][3],
                      std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  posix::ReplacingFile target;
+  std::string why;
+  if (!target.open(path, why)) {
+    error = "whirl: cannot write screenshot " + target.name() + ": " + why;
+    return false;
+  }
+  std::FILE* file = fdopen(dup(target.fd()), "wb");
   if (!file) {
-    error = "whirl: cannot write screenshot " + path + ": " + std::strerror(errno);
+    error = "whirl: cannot write screenshot " + target.name() + ": " + std::strerror(errno);
     return false;
   }
   static std::string reason;
@@ -37,8 +45,8 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
     int writeErrno = std::ferror(file) ? errno : 0;
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
-    std::remove(path.c_str());
-    error = "whirl: cannot write screenshot " + path + ": " + (writeErrno ? std::strerror(writeErrno) : reason);
+    error = "whirl: cannot write screenshot " + target.name() + ": " +
+            (writeErrno ? std::strerror(writeErrno) : reason);
     return false;
   }
   png_init_io(png, file);
@@ -55,9 +63,9 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
   for (int y = 0; y < vga::kHeight; ++y) png_write_row(png, pixels + y * vga::kWidth);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) {
-    error = "whirl: cannot write screenshot " + path + ": " + std::strerror(errno);
-    std::remove(path.c_str());
+  if (std::fclose(file) != 0) why = std::strerror(errno);
+  if (!why.empty() || !target.commit(why)) {
+    error = "whirl: cannot write screenshot " + target.name() + ": " + why;
     return false;
   }
   return true;

@@ -22,6 +22,7 @@
 #include "host/posix/capture.h"
 #include "host/posix/input.h"
 #include "host/posix/io.h"
+#include "host/posix/replace_file.h"
 #include "host/posix/screensaver.h"
 #include "host/posix/settings.h"
 #include "host/posix/terminal.h"
@@ -108,6 +109,7 @@ void openMissingStandardDescriptors() {
 }
 
 extern "C" void onTerminatingSignal(int sig) {
+  posix::removePendingReplacement();
   runHooks(true);
   _exit(128 + sig);
 }
@@ -123,9 +125,9 @@ extern "C" void onCrashSignal(int sig) {
 void restoreAtExit() { runHooks(true); }
 
 // Every signal whose default is to end the process: each puts the terminal
-// back first. Ctrl-C's SIGINT is not among them: it is ignored.
+// back first. Ctrl-C's SIGINT and SIGXFSZ are not among them: they are ignored.
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
-                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
 #ifdef SIGSTKFLT
                                        SIGSTKFLT,
 #endif
@@ -152,6 +154,9 @@ void installSignalHandlers() {
   for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
   // Ctrl-C is an ordinary key to these programs.
   signal(SIGINT, SIG_IGN);
+  // Past a file-size limit a write fails (EFBIG), and the screenshot's
+  // ordinary error path says so and removes its file.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The built programs end to end, headless: exit codes, reports, captures.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "programs/palette.h"
@@ -147,28 +151,71 @@ TEST(Programs, No87IsEchoedAsTheFirstLine) {
 }
 
 TEST(Programs, UnwritableScreenshotExitsWithOneAndSaysWhyInOneLine) {
+  // Each case in a folder of its own, holding only what the case puts there.
+  const fs::path dir = tempPath("shots");
+  fs::remove_all(dir);
   const std::string inMissingDir = "/nonexistent-dir/shot.png";
-  const std::string tooLarge = tempPath("too-large.png");
   struct Case {
-    std::string path;
+    std::string name;  // in `dir`, or a path of its own when absolute
+    std::string setUp;  // "fifo", "link-to-fifo", "read-only", "directory" or ""
     long sizeLimit;
-    std::string err;  // everything on standard error
+    std::string why;  // the end of the one line on standard error
   };
   const Case cases[] = {
-      {inMissingDir, -1, "whirl: cannot write screenshot " + inMissingDir + ": No such file or directory\n"},
-      // The write fails part-way: the program's message alone, not the PNG library's as well.
-      {tooLarge, 2000, "whirl: cannot write screenshot " + tooLarge + ": File too large\n"},
+      {inMissingDir, "", -1, "No such file or directory"},
+      // The write fails part-way, under a shell's ulimit -f: the program's
+      // message alone, not the PNG library's as well, and no signal's end.
+      {"too-large.png", "", 1024, "File too large"},
+      {"fifo.png", "fifo", -1, "it is a FIFO, not a regular file"},
+      {"link.png", "link-to-fifo", -1, "it is a FIFO, not a regular file"},
+      {"kept.png", "read-only", -1, "it is read-only"},
+      {"folder.png", "directory", -1, "Is a directory"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(dir);
+    const bool absolute = c.name[0] == '/';
+    const std::string path = absolute ? c.name : (dir / c.name).string();
+    std::string shown = path;
+    if (c.setUp == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
+    if (c.setUp == "link-to-fifo") {
+      ASSERT_EQ(mkfifo((dir / "real-fifo").c_str(), 0644), 0);
+      fs::create_symlink("real-fifo", path);
+      shown = path + " (a link to " + (dir / "real-fifo").string() + ")";
+    }
+    if (c.setUp == "read-only") {
+      std::ofstream(path) << "keep me";
+      fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    }
+    if (c.setUp == "directory") fs::create_directory(path);
+    const auto before = absolute ? std::vector<fs::path>{} : std::vector<fs::path>(fs::directory_iterator(dir), {});
+
     ProgramOptions o;
     o.unsetEnv = kNoDisplay;
-    o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=" + c.path};
+    o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=" + path};
     o.input = "x";
     o.fileSizeLimit = c.sizeLimit;
     ProgramRun run = runProgram(WHIRL1_PATH, o);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_FALSE(fs::exists(c.path));
+    EXPECT_EQ(run.err, "whirl: cannot write screenshot " + shown + ": " + c.why + "\n");
+    if (!absolute) {
+      auto after = std::vector<fs::path>(fs::directory_iterator(dir), {});
+      std::sort(after.begin(), after.end());
+      auto expected = before;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(after, expected) << "nothing is left behind, nothing taken away";
+    }
+    if (c.setUp == "read-only") {
+      std::ifstream in(path);
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_EQ(text, "keep me");
+    }
+    if (c.setUp.empty()) {
+      EXPECT_FALSE(fs::exists(path));
+    }
+    fs::remove_all(dir);
   }
 }
 

@@ -23,8 +23,7 @@ ProgramRun runProgram(const std::string& path, const ProgramOptions& options) {
     if (options.closeInput) close(0);
     if (options.fileSizeLimit >= 0) {
       rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);
+      setrlimit(RLIMIT_FSIZE, &limit);  // SIGXFSZ stays as it was, as under a shell's ulimit -f
     }
     for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
     for (const auto& kv : options.setEnv) putenv(const_cast<char*>(kv.c_str()));

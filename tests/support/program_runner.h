@@ -19,7 +19,7 @@ struct ProgramOptions {
   int signalAfter_ms = -1;            // send `signal` this long after the start
   int signal = 0;
   int secondSignal = 0;               // then this one, 200 ms later
-  long fileSizeLimit = -1;            // bytes a file may grow to (SIGXFSZ ignored), or -1
+  long fileSizeLimit = -1;            // bytes a file may grow to, or -1
   bool closeInput = false;            // start with standard input closed
 };
 

@@ -10,24 +10,14 @@
 #include <csignal>
 #include <cstring>
 
+#include "host/posix/replace_file.h"
+
 namespace {
 
 constexpr size_t kBufferBytes = 1 << 20;
-constexpr int kMaxLinks = 40;  // as the kernel allows in one path
-
-// The temporary file a signal must not leave behind.
-char pendingTemp[4096];
-volatile sig_atomic_t havePendingTemp = 0;
-
-void rememberTemp(const std::string& path) {
-  havePendingTemp = 0;
-  if (path.size() >= sizeof pendingTemp) return;
-  std::memcpy(pendingTemp, path.c_str(), path.size() + 1);
-  havePendingTemp = 1;
-}
 
 extern "C" void removeTempOnSignal(int sig) {
-  if (havePendingTemp) unlink(pendingTemp);
+  posix::removePendingReplacement();
   _exit(128 + sig);
 }
 
@@ -39,63 +29,6 @@ extern "C" int appendToVector(GifFileType* gif, const GifByteType* bytes, int le
   auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
   out->insert(out->end(), bytes, bytes + length);
   return length;
-}
-
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return path.substr(0, slash + 1);
-}
-
-// Follows the symbolic links at the end of `path` to the name they lead to,
-// which need not exist yet; `exists` and `st` tell what is there.
-bool followLinks(const std::string& path, std::string& target, struct stat& st, bool& exists, std::string& why) {
-  std::string at = path;
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    if (lstat(at.c_str(), &st) != 0) {
-      if (errno != ENOENT) {
-        why = std::strerror(errno);
-        return false;
-      }
-      target = at;
-      exists = false;
-      return true;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      target = at;
-      exists = true;
-      return true;
-    }
-    std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    for (;;) {
-      ssize_t n = readlink(at.c_str(), link.data(), link.size());
-      if (n < 0) {
-        why = std::strerror(errno);
-        return false;
-      }
-      if (size_t(n) < link.size()) {
-        link.resize(size_t(n));
-        break;
-      }
-      link.resize(link.size() * 2);
-    }
-    at = link[0] == '/' ? link : directoryOf(at) + link;
-  }
-  why = std::strerror(ELOOP);
-  return false;
-}
-
-// Why an existing file may not be replaced, or "" if it may.
-std::string refusal(const std::string& path, const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  if (S_ISFIFO(st.st_mode)) return "it is a FIFO, not a regular file";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a regular file";
-  if (S_ISSOCK(st.st_mode)) return "it is a socket, not a regular file";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-  // Root may write anything, so the mode bits are checked as well as access.
-  if ((st.st_mode & 0222) == 0) return "it is read-only";
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
-  return "";
 }
 
 }  // namespace
@@ -178,8 +111,6 @@ bool GifWriter::open(const std::string& path, int width, int height, std::string
   bytes_ = 0;
   buffer_.clear();
   buffer_.reserve(kBufferBytes + 4096);
-  targetPath_.clear();
-  targetExisted_ = false;
 
   if (path == "-") {
     name_ = "standard output";
@@ -187,35 +118,11 @@ bool GifWriter::open(const std::string& path, int width, int height, std::string
     fd_ = STDOUT_FILENO;
     toStdout_ = true;
   } else {
-    struct stat st {};
     std::string why;
-    if (!followLinks(path, targetPath_, st, targetExisted_, why)) return fail(why, error);
-    if (targetPath_ != path) name_ = path + " (a link to " + targetPath_ + ")";
-    if (targetExisted_) {
-      why = refusal(targetPath_, st);
-      if (!why.empty()) return fail(why, error);
-      targetDev_ = uint64_t(st.st_dev);
-      targetIno_ = uint64_t(st.st_ino);
-    }
-    // Beside the target, so that the final rename stays on one file system.
-    const std::string dir = directoryOf(targetPath_);
-    const std::string base = targetPath_.substr(dir.size());
-    std::string temp = dir + "." + (base.empty() ? "whirl" : base) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return fail(std::strerror(errno), error);
-    fd_ = fd;
-    tempPath_ = temp;
-    rememberTemp(tempPath_);
-    // mkstemp makes the file private: give it the owner and mode of the file
-    // it replaces, or those a new file would get.
-    if (targetExisted_) {
-      if (geteuid() == 0) (void)!fchown(fd_, st.st_uid, st.st_gid);
-      fchmod(fd_, st.st_mode & 0777);
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      fchmod(fd_, 0666 & ~mask);
-    }
+    bool opened = file_.open(path, why);
+    name_ = file_.name();
+    if (!opened) return fail(why, error);
+    fd_ = file_.fd();
   }
 
   int code = 0;
@@ -280,20 +187,9 @@ bool GifWriter::finish(std::string& error) {
     toStdout_ = false;
     return true;
   }
-  if (fsync(fd_) != 0) return fail(std::strerror(errno), error);
-  int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) return fail(std::strerror(errno), error);
-  // What is at the target now must still be a file it may replace.
-  struct stat st {};
-  if (lstat(targetPath_.c_str(), &st) == 0) {
-    bool same = targetExisted_ && uint64_t(st.st_dev) == targetDev_ && uint64_t(st.st_ino) == targetIno_;
-    std::string why = same && S_ISREG(st.st_mode) ? "" : refusal(targetPath_, st);
-    if (!why.empty()) return fail(why + " (it appeared while writing)", error);
-  }
-  if (rename(tempPath_.c_str(), targetPath_.c_str()) != 0) return fail(std::strerror(errno), error);
-  havePendingTemp = 0;
-  tempPath_.clear();
+  std::string why;
+  if (!file_.commit(why)) return fail(why, error);
   return true;
 }
 
@@ -303,13 +199,8 @@ void GifWriter::abandon() {
     EGifCloseFile(gif_, &code);
     gif_ = nullptr;
   }
-  if (fd_ >= 0 && !toStdout_) close(fd_);
+  file_.abandon();
   fd_ = -1;
   toStdout_ = false;
-  if (!tempPath_.empty()) {
-    havePendingTemp = 0;
-    unlink(tempPath_.c_str());
-    tempPath_.clear();
-  }
   buffer_.clear();
 }

@@ -2,17 +2,16 @@
 // 256-entry colour table, looping for ever. The picture's LZW data is made
 // once by giflib and written after every frame's own colour table.
 //
-// A named file appears only once complete: it is written beside its target
-// under a temporary name and renamed at the end. A symbolic link is followed,
-// so the link stays and the file it names is replaced. A path that is not a
-// regular file (a directory, FIFO, device, socket), or a file that may not be
-// written (no write permission bit, or access refused), is refused before
-// anything is created. "-" is standard output, which must not be a terminal.
+// A named file appears only once complete, and only where it may replace
+// what is there (posix::ReplacingFile). "-" is standard output, which must
+// not be a terminal.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "host/posix/replace_file.h"
 
 struct GifFileType;
 
@@ -63,10 +62,7 @@ class GifWriter {
   int width_ = 0, height_ = 0;
   int writeErrno_ = 0;
   uint64_t bytes_ = 0;
-  std::string name_;        // the path as given, for messages
-  std::string targetPath_;  // where the file goes: the path with links followed
-  std::string tempPath_;
-  bool targetExisted_ = false;
-  uint64_t targetDev_ = 0, targetIno_ = 0;
+  std::string name_;  // the path as given, for messages
+  posix::ReplacingFile file_;
   std::vector<uint8_t> buffer_;
 };
