@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,9 +49,28 @@ LostDisplay lostDisplay;
 bool outputIsTerminal = false;
 bool outputTakesSequences = false;
 
+// Once the program is ending, nothing may take the terminal again (a
+// SIGCONT right after a SIGTERM, as GNU timeout sends them). The end sets
+// `ending` and then holds `terminalHeld` for good; job control holds it while
+// it gives the terminal back or takes it, and looks at `ending` first.
+std::atomic<bool> ending{false};
+std::atomic_flag terminalHeld = ATOMIC_FLAG_INIT;
+
+// Async-signal-safe. `most_ms` bounds the wait: a crash on the thread that
+// holds it must still end.
+bool holdTerminal(int most_ms) {
+  for (int waited = 0; terminalHeld.test_and_set(std::memory_order_acquire); ++waited) {
+    if (most_ms >= 0 && waited >= most_ms) return false;
+    timespec ms{0, 1'000'000};
+    nanosleep(&ms, nullptr);
+  }
+  return true;
+}
+
 // From a signal handler only the signal-safe hooks run. A write to the
 // terminal from the background must not stop the exit: SIGTTOU is blocked.
 void runHooks(bool fromSignal) {
+  if (!ending.exchange(true)) holdTerminal(200);
   posix::TtouBlocked quiet;
   for (int i = hookCount.load() - 1; i >= 0; --i) {
     Hook& h = hooks[i];
@@ -63,25 +83,45 @@ void runHooks(bool fromSignal) {
 std::mutex suspendMutex;
 std::vector<posix::SuspendHook> suspendHooks;
 
-void runSuspendHooks(bool resume) {
+// False, and nothing done, once the program is ending.
+bool runSuspendHooks(bool resume) {
   std::lock_guard<std::mutex> lock(suspendMutex);
+  holdTerminal(-1);
+  if (ending.load()) {
+    terminalHeld.clear(std::memory_order_release);
+    return false;
+  }
   if (resume) {
     for (auto hook : suspendHooks) hook(true);
   } else {
     for (auto it = suspendHooks.rbegin(); it != suspendHooks.rend(); ++it) (*it)(false);
   }
+  terminalHeld.clear(std::memory_order_release);
+  return true;
 }
 
-// SIGTSTP and SIGCONT, blocked everywhere, are taken here.
+bool inForeground() { return posix::isForeground(STDIN_FILENO) || posix::isForeground(STDOUT_FILENO); }
+
+// How often a background job looks whether it has been brought to the
+// foreground: the shell's fg sends no SIGCONT to a job that is running.
+constexpr long kForegroundLook_ms = 200;
+
+// SIGTSTP and SIGCONT, blocked everywhere, are taken here; between them the
+// thread looks for a change to the foreground.
 void jobControlLoop(sigset_t signals) {
+  posix::blockExitSignalsOnThisThread();  // the end's handlers never run here
+  bool foreground = inForeground();
   for (;;) {
-    int sig = 0;
-    if (sigwait(&signals, &sig) != 0) continue;
+    const timespec look{0, kForegroundLook_ms * 1'000'000};
+    int sig = sigtimedwait(&signals, nullptr, &look);
     if (sig == SIGTSTP) {
-      runSuspendHooks(false);
-      kill(getpid(), SIGSTOP);
-    } else {
-      runSuspendHooks(posix::isForeground(STDIN_FILENO) || posix::isForeground(STDOUT_FILENO));
+      if (runSuspendHooks(false)) kill(getpid(), SIGSTOP);
+      foreground = false;
+    } else if (sig == SIGCONT) {
+      foreground = inForeground();
+      runSuspendHooks(foreground);
+    } else if (!foreground && inForeground()) {
+      foreground = runSuspendHooks(true);
     }
   }
 }

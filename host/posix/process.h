@@ -32,7 +32,9 @@ void noteDisplayLost(const std::string& message);
 // Job control. On SIGTSTP every hook is called with false, newest first, to
 // give the terminal back as on exit, and the process stops; on SIGCONT each
 // is called with true, oldest first, to take it again and repaint, when the
-// program is then the terminal's foreground (else with false). Called on a
+// program is then the terminal's foreground (else with false); and with true
+// when a running background job becomes the foreground (the shell's fg),
+// seen within a fifth of a second. Never once the program is ending. Called on a
 // thread of their own.
 using SuspendHook = void (*)(bool resume);
 void addSuspendHook(SuspendHook hook);

@@ -170,3 +170,21 @@ wait_for 5 ended || fail "the pause's key did not end the program"
 [ "$(exit_code)" = 255 ] || fail "exit code $(exit_code), not 255"
 grep -q $'\e' "$WORK/raw" && fail "control sequences sent to a dumb terminal: $(od -c "$WORK/raw" | head)"
 echo "TERM=dumb: PASS"
+
+# 8. Started in the background of an interactive shell (headless, as the
+#    terminal display needs the foreground to start) and brought to the
+#    foreground with fg, which sends a running job no SIGCONT: the program
+#    sees the change by itself, takes the terminal, and a key ends it.
+reset_run
+run_in_terminal 120 40 "set -m
+$NO_DISPLAY WHIRL_DISPLAY=headless '$PROGRAM' &
+sleep 0.5
+touch '$WORK/go'
+fg"
+wait_for 5 test -e "$WORK/go" || fail "the job was not started"
+raw_now() { [ "$(pane_modes)" != "$(cat "$WORK/stty.before")" ]; }
+wait_for 3 raw_now || fail "after fg the program did not take the terminal"
+tm send-keys q
+wait_for 5 ended || fail "after fg a key did not end the program"
+check_restored 0
+echo "background, then fg: PASS"

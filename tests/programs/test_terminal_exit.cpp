@@ -35,6 +35,28 @@ TEST(TerminalExit, EverySignalThatEndsTheProgramPutsTheModesBack) {
   }
 }
 
+TEST(TerminalExit, ASigcontRightAfterTheSigtermTakesNothingBack) {
+  // GNU timeout sends SIGCONT right after SIGTERM: the resume must not take
+  // the terminal again once the end has put it back. The race is narrow, so
+  // it is run many times, with each display that takes the terminal.
+  for (const char* display : {"WHIRL_DISPLAY=headless", "WHIRL_DISPLAY=terminal"}) {
+    for (int run_no = 0; run_no < 12; ++run_no) {
+      SCOPED_TRACE(testing::Message() << display << ", run " << run_no);
+      PtyRun run = startOnPty(WHIRL1_PATH, {display, "COLORTERM=truecolor"});
+      readFor(run.master, 250);
+      kill(run.pid, SIGTERM);
+      kill(run.pid, SIGCONT);
+      std::thread drain([&] { readFor(run.master, 1500); });
+      EXPECT_EQ(waitExit(run.pid, 10), 143);
+      drain.join();
+      termios after;
+      ASSERT_EQ(tcgetattr(run.master, &after), 0);
+      EXPECT_TRUE(sameModes(after, run.before)) << "the terminal was left raw";
+      close(run.master);
+    }
+  }
+}
+
 TEST(TerminalExit, ATerminalThatStoppedReadingDoesNotHoldTheProgram) {
   PtyRun run = startWhirl1();
   // Nothing is read: within a few frames the terminal's buffer is full.
