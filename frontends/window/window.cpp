@@ -32,7 +32,7 @@ struct Window {
   bool onSurface = false;                // no GPU: scaled here into the window's own surface
   Scaler scaler;                         // that scaling, at the picture's size
   bool saver = false;                    // drawing into the screensaver's window
-  bool saverEnded = false;               // its end has been passed on
+  bool endPassedOn = false;              // the window's end (destroyed) has been passed on
 };
 Window& of(void* context) { return *static_cast<Window*>(context); }
 
@@ -118,6 +118,7 @@ bool openWindow(void* context, const char* title, int* frame_us) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  if (!win.saver) watchOwnWindow(win.window);
   if (!displayHasGpu(win.window) && surfaceTakesXrgb(win.window)) {
     win.onSurface = true;
     return opened(win, frame_us);
@@ -220,10 +221,8 @@ void presentWindow(void* context, const uint32_t* pixels) {
 }
 
 void handleEvent(Window& win, const SDL_Event& e, std::vector<uint16_t>& codes) {
-  if (win.saver) {  // no keys: only the window's end, which ends the program as a close does
-    watchSaverWindow(e);
-    return;
-  }
+  watchWindowEnd(e);
+  if (win.saver) return;  // no keys: only the window's end, which ends the program as a close does
   switch (e.type) {
     case SDL_QUIT:
       codes.push_back(keys::kEscape);  // closing the window counts as a key
@@ -255,9 +254,9 @@ void pollWindow(void* context, int timeout_ms) {
     handleEvent(win, e, codes);
     got = SDL_PollEvent(&e);
   }
-  if (win.saver && !win.saverEnded && saverWindowGone()) {
-    win.saverEnded = true;
-    codes.push_back(keys::kEscape);
+  if (!win.endPassedOn && watchedWindowGone()) {
+    win.endPassedOn = true;
+    codes.push_back(keys::kEscape);  // destroyed: as when it is closed
   }
   for (uint16_t c : codes) keybuf::push(c);
 }

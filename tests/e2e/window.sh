@@ -68,6 +68,20 @@ wait_for 10 ended || fail "started in the background, a key in the window did no
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after a run in the background"
 echo "background: PASS"
 
+# Another client destroys the window (xdotool windowclose): the end of a
+# closed window, with no X error report, and the terminal back.
+tm kill-server 2>/dev/null
+rm -f "$WORK/rc" "$WORK/stty.after"
+run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
+wait_for 15 find_window || fail "no window to destroy"
+wait_for 15 colourful || fail "no picture before the window was destroyed"
+xdotool windowclose "$WINDOW"
+wait_for 10 ended || fail "the program did not end when its window was destroyed"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code) for a destroyed window, not 0: $(cat "$WORK/err")"
+[ ! -s "$WORK/err" ] || fail "a destroyed window was reported: $(cat "$WORK/err")"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the window was destroyed"
+echo "window destroyed: PASS"
+
 # The X server goes away: one line saying so, exit code 1, the terminal back.
 tm kill-server 2>/dev/null
 rm -f "$WORK/rc" "$WORK/stty.after"

@@ -7,22 +7,32 @@
 
 namespace {
 
-struct Saver {
+// The X window whose end is watched: the screensaver's, or the program's own.
+struct Watched {
   Window window = 0;
   std::atomic<bool> gone{false};
+  bool handlerSet = false;
   int (*previousHandler)(Display*, XErrorEvent*) = nullptr;
 };
-Saver saver;
+Watched saver;
 
-// Drawing into the window after its owner destroyed it fails with an X
-// error; that means the window is gone, not that the program must end
-// with Xlib's report. Other errors go where they went before.
+// Drawing into the window after another client destroyed it fails with an X
+// error; that means the window is gone, not that the program must end with
+// Xlib's report. Once it is gone, the errors that follow from it are
+// dropped too. Other errors go where they went before.
 int onXError(Display* display, XErrorEvent* error) {
-  if (saver.window && error->resourceid == saver.window) {
+  if (saver.window && (error->resourceid == saver.window || saver.gone.load())) {
     saver.gone = true;
     return 0;
   }
   return saver.previousHandler ? saver.previousHandler(display, error) : 0;
+}
+
+void watchWindow(Window window) {
+  saver.window = window;
+  saver.gone = false;
+  if (!saver.handlerSet) saver.previousHandler = XSetErrorHandler(onXError);
+  saver.handlerSet = true;
 }
 
 // On a connection of its own, so that a bad id fails before SDL looks at it.
@@ -39,9 +49,7 @@ bool windowExists(Window window) {
 }  // namespace
 
 SDL_Window* openSaverWindow(unsigned long id) {
-  saver.window = Window(id);
-  saver.gone = false;
-  saver.previousHandler = XSetErrorHandler(onXError);
+  watchWindow(Window(id));
   if (!windowExists(saver.window)) {
     SDL_SetError("XSCREENSAVER_WINDOW=0x%lx names no window", id);
     return nullptr;
@@ -67,11 +75,19 @@ SDL_Window* openSaverWindow(unsigned long id) {
   return window;
 }
 
-void watchSaverWindow(const SDL_Event& e) {
+void watchWindowEnd(const SDL_Event& e) {
   if (e.type == SDL_SYSWMEVENT && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
     const XEvent& x = e.syswm.msg->msg.x11.event;
     if (x.type == DestroyNotify && x.xdestroywindow.window == saver.window) saver.gone = true;
   }
 }
 
-bool saverWindowGone() { return saver.gone; }
+bool watchedWindowGone() { return saver.gone; }
+
+void watchOwnWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  watchWindow(info.info.x11.window);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // its DestroyNotify
+}

@@ -9,8 +9,14 @@
 // size changes and its end watched; null when there is no such window.
 SDL_Window* openSaverWindow(unsigned long id);
 
-// Looks at each event for the window's end.
-void watchSaverWindow(const SDL_Event& e);
+// The program's own window, destroyed by another client (xdotool
+// windowclose, say), ends as when it is closed: its end is watched the same
+// way. Does nothing for a window that is not an X window.
+void watchOwnWindow(SDL_Window* window);
 
-// Whether the window has gone: destroyed by its owner.
-bool saverWindowGone();
+// Looks at each event for the watched window's end.
+void watchWindowEnd(const SDL_Event& e);
+
+// Whether the watched window has gone: destroyed by its owner or another
+// client; the X errors that follows from it are not reported.
+bool watchedWindowGone();
