@@ -44,7 +44,11 @@ struct StartState {
 };
 
 // Installs the exit handling and says how the program was started.
-// `screensaverModule`: the program can run as a screensaver module.
+// `screensaverModule`: the program can run as a screensaver module. Such a
+// program reads no line; when it will show a window and standard input can
+// give nothing at all (/dev/null, write-only, closed: a launcher's, nohup's,
+// a script's background job's), that input is not redirected but absent,
+// and the window's keys are the only ones.
 StartState start(bool screensaverModule);
 
 // Starts delivering the console's keys into the key buffer.

@@ -139,6 +139,10 @@ bool openTerminal(void* context, const char*, int* frame_us) {
     noteOpenFailure("no terminal display", "the program is not the terminal's foreground job");
     return false;
   }
+  if (posix::keysOnlyFromWindow()) {
+    noteOpenFailure("no terminal display", "standard input gives no keys");
+    return false;
+  }
   // Exit signals go to the other threads, so the restore hook never waits
   // on a write of this thread's own; an exit's writes never stop on SIGTTOU.
   posix::blockExitSignalsOnThisThread();

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -136,17 +137,42 @@ void startJobControl() {
 }
 
 // Descriptors 0, 1 and 2 closed at start read and write /dev/null, so that
-// nothing the program opens later lands on them.
-void openMissingStandardDescriptors() {
+// nothing the program opens later lands on them. Says whether 0 was closed.
+bool openMissingStandardDescriptors() {
+  bool inputClosed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 0) inputClosed = true;
     int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);
       close(opened);
     }
   }
+  return inputClosed;
 }
+
+// Standard input that can give no byte at all, as a program started from a
+// desktop launcher (GLib gives /dev/null), by nohup (a descriptor open only
+// for writing) or in the background of a script (/dev/null) has it.
+bool inputGivesNothing(bool wasClosed) {
+  if (wasClosed) return true;
+  int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags != -1 && (flags & O_ACCMODE) == O_WRONLY) return true;
+  struct stat in {}, null {};
+  return fstat(STDIN_FILENO, &in) == 0 && S_ISCHR(in.st_mode) && stat("/dev/null", &null) == 0 &&
+         S_ISCHR(null.st_mode) && in.st_rdev == null.st_rdev;
+}
+
+// The window display is the one asked for (the default), with a display
+// server named to show it on.
+bool windowExpected() {
+  const posix::Settings& s = posix::settings();
+  if (posix::given(s.display) && std::strcmp(s.display, "window") != 0) return false;
+  return posix::given(s.x11Display) || posix::given(s.waylandDisplay);
+}
+
+bool keysFromWindowOnly = false;
 
 extern "C" void onTerminatingSignal(int sig) {
   posix::removePendingReplacement();
@@ -204,6 +230,7 @@ void installSignalHandlers() {
 namespace posix {
 
 bool stdoutIsTerminal() { return outputIsTerminal; }
+bool keysOnlyFromWindow() { return keysFromWindowOnly; }
 bool terminalTakesSequences() { return outputTakesSequences; }
 
 bool isForeground(int fd) {
@@ -250,12 +277,17 @@ StartState start(bool screensaverModule) {
     posix::writeAll(STDERR_FILENO, message.data(), message.size());
     _exit(2);
   }
-  openMissingStandardDescriptors();
+  const bool inputWasClosed = openMissingStandardDescriptors();
   StartState started;
   // A screensaver module's standard input is whatever its parent left, even
   // closed: it is neither read nor put in raw mode.
   started.screensaver = screensaverModule && posix::takeScreensaverWindow();
-  started.inputRedirected = !started.screensaver && !isatty(STDIN_FILENO);
+  // Input that can give nothing is no input, not input that has ended, for a
+  // program that reads no line (a screensaver module) and shows a window:
+  // its keys are the window's. Any other redirection is read as ever.
+  keysFromWindowOnly = !started.screensaver && screensaverModule && !isatty(STDIN_FILENO) && windowExpected() &&
+                       inputGivesNothing(inputWasClosed);
+  started.inputRedirected = !started.screensaver && !keysFromWindowOnly && !isatty(STDIN_FILENO);
   outputIsTerminal = isatty(STDOUT_FILENO);
   started.outputRedirected = !outputIsTerminal;
   const char* term = posix::settings().term;
@@ -268,7 +300,7 @@ StartState start(bool screensaverModule) {
 }
 
 void startInput(bool inputRedirected) {
-  if (!inputRedirected && !posix::screensaverWindow()) startTerminalInput();
+  if (!inputRedirected && !posix::screensaverWindow() && !keysFromWindowOnly) startTerminalInput();
 }
 
 void addRestoreHook(RestoreHook hook, bool signalSafe) {

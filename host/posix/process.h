@@ -11,6 +11,10 @@ namespace posix {
 
 // Fixed at start: standard output is a terminal.
 bool stdoutIsTerminal();
+// Fixed at start: standard input gives nothing (/dev/null, write-only or
+// closed) and the program, which reads no line, shows a window: the window
+// alone gives keys, and no other display can be had.
+bool keysOnlyFromWindow();
 // Fixed at start: standard output is a terminal that takes control sequences
 // (TERM is not "dumb"): the terminal display and the editable text screen.
 bool terminalTakesSequences();

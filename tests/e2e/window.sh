@@ -68,6 +68,40 @@ wait_for 10 ended || fail "started in the background, a key in the window did no
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after a run in the background"
 echo "background: PASS"
 
+# Started with no input at all: from a desktop launcher (GLib gives
+# /dev/null), by nohup (an unreadable descriptor), in the background of a
+# script (/dev/null). The window's keys are its only keys: it runs on until
+# one comes, and the terminal it was started from is as before.
+mkdir -p "$WORK/bin"
+cat > "$WORK/bin/whirl1" <<WRAPPER
+#!/bin/sh
+env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT '$PROGRAM'
+echo \$? > '$WORK/program.rc'
+WRAPPER
+chmod +x "$WORK/bin/whirl1"
+program_ended() { [ -s "$WORK/program.rc" ]; }
+launchers=(
+  "gio launch '$(dirname "$0")/../../packaging/whirl1.desktop'; until [ -s '$WORK/program.rc' ]; do sleep 0.1; done"
+  "nohup whirl1"
+  "bash -c 'whirl1 & wait'"
+)
+for launcher in "${launchers[@]}"; do
+  [[ $launcher == gio* ]] && ! command -v gio >/dev/null && { echo "no gio: skipped"; continue; }
+  tm kill-server 2>/dev/null
+  rm -f "$WORK/rc" "$WORK/stty.after" "$WORK/program.rc"
+  run_in_terminal 100 30 "cd '$WORK'; export PATH='$WORK/bin':\$PATH DISPLAY=$DISPLAY; $launcher"
+  wait_for 15 find_window || fail "$launcher: no window appeared"
+  sleep 1
+  program_ended && fail "$launcher: the program ended by itself with $(cat "$WORK/program.rc")"
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  xdotool key a
+  wait_for 10 program_ended || fail "$launcher: a key in the window did not end it"
+  [ "$(cat "$WORK/program.rc")" = 0 ] || fail "$launcher: exit code $(cat "$WORK/program.rc"), not 0"
+  wait_for 5 ended || fail "$launcher: the launching shell did not go on"
+  cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "$launcher: terminal modes differ after the run"
+  echo "$launcher: PASS"
+done
+
 # Another client destroys the window (xdotool windowclose): the end of a
 # closed window, with no X error report, and the terminal back.
 tm kill-server 2>/dev/null
