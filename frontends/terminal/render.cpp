@@ -12,18 +12,22 @@ Fit fitPicture(int termCols, int termRows, int cellWidth, int cellHeight) {
   Fit f;
   f.termCols = std::max(termCols, 1);
   f.termRows = std::max(termRows, 1);
+  // Cells beyond one a picture pixel (320 columns, two picture rows a cell
+  // row) add nothing: the picture fits a box of at most that many cells,
+  // centred on a larger terminal, so memory and frames stay small at any size.
+  const int boxCols = std::min(f.termCols, kMaxCols), boxRows = std::min(f.termRows, kMaxRows);
   const int64_t w = cellWidth > 0 && cellHeight > 0 ? cellWidth : 1;
   const int64_t h = cellWidth > 0 && cellHeight > 0 ? cellHeight : 2;
   // 4:3 in pixels: cols * w / (rows * h) = 4 / 3, rounded to the nearest cell.
-  if (int64_t(f.termCols) * w * 3 >= int64_t(f.termRows) * h * 4) {
-    f.rows = f.termRows;
+  if (int64_t(boxCols) * w * 3 >= int64_t(boxRows) * h * 4) {
+    f.rows = boxRows;
     f.cols = int((int64_t(f.rows) * h * 8 + 3 * w) / (6 * w));
   } else {
-    f.cols = f.termCols;
+    f.cols = boxCols;
     f.rows = int((int64_t(f.cols) * w * 6 + 4 * h) / (8 * h));
   }
-  f.cols = std::clamp(f.cols, 1, f.termCols);
-  f.rows = std::clamp(f.rows, 1, f.termRows);
+  f.cols = std::clamp(f.cols, 1, boxCols);
+  f.rows = std::clamp(f.rows, 1, boxRows);
   f.left = (f.termCols - f.cols) / 2;
   f.top = (f.termRows - f.rows) / 2;
   return f;

@@ -23,7 +23,10 @@ struct Fit {
 
 // The largest 4:3 picture that fits, centred, for a cell `cellWidth` x
 // `cellHeight` pixels in size (1 x 2 when the terminal does not say: 8/3
-// cells wide for every cell row).
+// cells wide for every cell row). It is never more than kMaxCols x kMaxRows
+// cells, one for every picture pixel (two picture rows a cell): a larger
+// terminal shows it at that size, centred.
+constexpr int kMaxCols = 320, kMaxRows = 100;
 Fit fitPicture(int termCols, int termRows, int cellWidth = 1, int cellHeight = 2);
 
 // A half-open range of source pixels along one axis.

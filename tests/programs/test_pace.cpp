@@ -109,7 +109,9 @@ TEST(Pace, TinyFactorsStillKeepAPace) {
     ASSERT_TRUE(std::regex_search(run.shown, m, std::regex(R"((\d+) main-loop passes)"))) << run.shown;
     EXPECT_LE(std::stoull(m[1]), 2u) << run.shown;
     // WHIRL1B's counted delay itself keeps a processor busy for a while.
-    if (!c.speed) EXPECT_LT(run.cpuShare, 0.20) << "the process should be idle while it waits";
+    if (!c.speed) {
+      EXPECT_LT(run.cpuShare, 0.20) << "the process should be idle while it waits";
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "support/pty_run.h"
@@ -54,6 +56,38 @@ TEST(TerminalExit, ASigcontRightAfterTheSigtermTakesNothingBack) {
       EXPECT_TRUE(sameModes(after, run.before)) << "the terminal was left raw";
       close(run.master);
     }
+  }
+}
+
+// The process's peak resident memory so far, in kB, from /proc; -1 if unknown.
+long peakMemory_kB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+TEST(TerminalExit, AbsurdTerminalSizesKeepMemorySmallAndAKeyEndsIt) {
+  struct Size {
+    int cols, rows;
+  };
+  for (Size size : {Size{65535, 65535}, Size{65535, 1}, Size{1, 65535}}) {
+    SCOPED_TRACE(testing::Message() << size.cols << " x " << size.rows);
+    PtyRun run = startOnPty(WHIRL1_PATH, {"WHIRL_DISPLAY=terminal", "COLORTERM=truecolor"}, size.cols, size.rows);
+    std::string shown = readFor(run.master, 1500);
+    EXPECT_NE(shown.find("\xe2\x96\x80"), std::string::npos) << "no half blocks: the picture was not drawn";
+    const long peak = peakMemory_kB(run.pid);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 100 * 1024) << "the terminal display grew to " << peak << " kB";
+    ASSERT_EQ(write(run.master, "x", 1), 1);
+    std::thread drain([&] { readFor(run.master, 1500); });
+    EXPECT_EQ(waitExit(run.pid, 10), 0) << "a key did not end it";
+    drain.join();
+    termios after;
+    ASSERT_EQ(tcgetattr(run.master, &after), 0);
+    EXPECT_TRUE(sameModes(after, run.before));
+    close(run.master);
   }
 }
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <thread>
 
-PtyRun startOnPty(const std::string& path, const std::vector<std::string>& setEnv) {
+PtyRun startOnPty(const std::string& path, const std::vector<std::string>& setEnv, int cols, int rows) {
   PtyRun run;
-  winsize size{40, 120, 0, 0};
+  winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
   run.pid = forkpty(&run.master, nullptr, nullptr, &size);
   if (run.pid == 0) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WHIRL_SCREENSHOT", "WHIRL_PACE", "WHIRL_STATS"})

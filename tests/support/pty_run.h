@@ -15,9 +15,9 @@ struct PtyRun {
   termios before{};  // the terminal's modes before the program ran
 };
 
-// Starts `path` on a 120 x 40 terminal with `setEnv` ("NAME=value") set and
-// no display server.
-PtyRun startOnPty(const std::string& path, const std::vector<std::string>& setEnv);
+// Starts `path` on a `cols` x `rows` terminal with `setEnv` ("NAME=value")
+// set and no display server.
+PtyRun startOnPty(const std::string& path, const std::vector<std::string>& setEnv, int cols = 120, int rows = 40);
 
 // Reads what the program writes for `ms` milliseconds, as a terminal would.
 std::string readFor(int fd, int ms);

@@ -35,8 +35,11 @@ TEST(TerminalFit, FourToThreeCentredWithTheCellsItAverages) {
       // Taller than 4:3: full width, 3/8 rows a column, centred vertically.
       {100, 60, 0, 11, 100, 38, {0, 3}, {316, 320}, {0, 2}, {197, 200}},
       {40, 200, 0, 92, 40, 15, {0, 8}, {312, 320}, {0, 6}, {193, 200}},
-      // Larger than the picture: cells repeat the nearest pixel.
-      {640, 200, 53, 0, 533, 200, {0, 1}, {319, 320}, {0, 1}, {199, 200}},
+      // Larger than the picture: it stays at a cell a pixel row pair,
+      // centred, however large the terminal.
+      {640, 200, 186, 50, 267, 100, {0, 1}, {318, 320}, {0, 1}, {199, 200}},
+      {65535, 65535, 32634, 32717, 267, 100, {0, 1}, {318, 320}, {0, 1}, {199, 200}},
+      {267, 65535, 0, 32717, 267, 100, {0, 1}, {318, 320}, {0, 1}, {199, 200}},
       // Degenerate sizes still give one cell.
       {1, 1, 0, 0, 1, 1, {0, 320}, {0, 320}, {0, 100}, {100, 200}},
   };
