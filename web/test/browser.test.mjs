@@ -161,6 +161,21 @@ describe("WHIRL1", () => {
     await page.close();
   });
 
+  test("keeps a pace however tiny the factor", async () => {
+    // At ?pace=1e-13 the second step is due long after any clock: one step,
+    // and the page waits for a key instead of running unpaced.
+    const { page } = await openPage(browser, server, "whirl1", undefined, "1e-13");
+    await waitFor(page, () => whirl.stats.frames >= 1);
+    await page.waitForTimeout(1500);
+    const steps = await page.evaluate(() => whirl.stats.steps);
+    assert.ok(steps <= 2, `${steps} steps in 1.5 s`);
+    assert.equal(await page.evaluate(() => whirl.state), "running");
+    await page.keyboard.press("x");
+    await waitFor(page, () => whirl.state === "ended");
+    assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+    await page.close();
+  });
+
   test("maps browser keys onto the keyboard's key codes", async () => {
     const { page } = await openPage(browser, server, "whirl1");
     await waitFor(page, () => whirl.stats.frames >= 1);
@@ -359,6 +374,8 @@ describe("whirl.html", () => {
       { name: "damaged", content: html.replace(wasm[1], garbled), key: "1", says: /WHIRL1 could not start: CompileError/ },
       { name: "cut before the page's script ends", content: html.slice(0, html.indexOf("<script>") + 2000), key: null,
         says: /has not run: JavaScript is switched off here, or the file is incomplete/ },
+      { name: "cut in the page's style", content: html.slice(0, html.indexOf("<style>") + 300), key: null,
+        says: /has not run: JavaScript is switched off here, or the file is incomplete/ },
     ];
     const dir = mkdtempSync(join(tmpdir(), "whirl-web-"));
     try {
@@ -374,7 +391,7 @@ describe("whirl.html", () => {
           shown = (await textRows(page)).join(" ").replace(/ +/g, " ");
         } else {
           await page.waitForLoadState("load");
-          shown = (await page.textContent("#text")).replace(/\s+/g, " ");
+          shown = (await page.evaluate(() => document.body.innerText)).replace(/\s+/g, " ");
         }
         assert.match(shown, c.says, c.name);
         await page.close();
