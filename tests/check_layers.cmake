@@ -15,7 +15,7 @@ set(allowed
   "host/null:host/host.h"
   "frontends:frontends host/host.h host/posix machine"
   "web:web host/host.h machine"
-  "tools/record:tools/record programs runtime machine")
+  "tools/record:tools/record programs runtime machine host/posix/replace_file.h")
 
 set(failures "")
 foreach(rule IN LISTS allowed)
