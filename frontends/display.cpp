@@ -173,7 +173,7 @@ bool openDisplay(const char* title) {
   const Frontend* frontend = chosenFrontend();
   if (!frontend) {
     std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use window, terminal or headless)\n",
-                 platform::chosenDisplay());
+                 host::printable(platform::chosenDisplay()).c_str());
   }
   // Hook order matters: hooks run newest first, so on a normal end the
   // display closes first, then whatever the front-end put back on its own,

@@ -32,6 +32,25 @@ void readSettings(Settings& s, Lookup lookup) {
   s.stats = stats && *stats && !(stats[0] == '0' && stats[1] == 0);
 }
 
+// A setting's value as a message shows it: control characters (and DEL) as
+// \xNN, so that a message never moves the cursor, changes colours or rings.
+inline std::string printable(const char* value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char* p = value ? value : ""; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+inline std::string printable(const std::string& value) { return printable(value.c_str()); }
+
 // How the program was started, as host::start finds it.
 struct StartState {
   // Standard input / output is something other than the console.

@@ -43,7 +43,7 @@ void startProgram(const char* name, const char* title, bool screensaverModule) {
   const host::Settings& settings = host::settings();
   const char* pace = settings.pace;
   if (!parsePace(pace, factor)) {
-    std::string message = std::string("whirl: WHIRL_PACE=") + pace +
+    std::string message = "whirl: WHIRL_PACE=" + host::printable(pace) +
                           " is not a pace (use period, unlimited or a positive factor such as 2)\n";
     host::writeError(message.data(), message.size());
     host::exit(2);

@@ -11,7 +11,7 @@
 namespace platform {
 
 const char* chosenDisplay() { return posix::settings().display; }
-bool screensaverRun() { return posix::screensaverWindow() != 0; }
+bool screensaverRun() { return posix::screensaverAsked(); }
 
 int64_t wallClockNs() {
   timespec t;

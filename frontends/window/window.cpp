@@ -79,10 +79,15 @@ bool openWindow(void* context, const char* title, int* frame_us) {
   // (an off-screen or dummy driver) would show nothing.
   const posix::Settings& env = posix::settings();
   using posix::given;
+  unsigned long saverWindow = posix::screensaverWindow();
+  win.saver = posix::screensaverAsked();
+  if (win.saver && !saverWindow) {
+    const std::string why = "XSCREENSAVER_WINDOW=" + host::printable(env.screensaverWindow) +
+                            " is not a window id (decimal, or hexadecimal with 0x)";
+    return failed(why.c_str());
+  }
   if (!given(env.x11Display) && !given(env.waylandDisplay) && !given(env.videoDriver))
     return failed("neither DISPLAY nor WAYLAND_DISPLAY is set");
-  unsigned long saverWindow = posix::screensaverWindow();
-  win.saver = saverWindow != 0;
   // Only the display servers the environment names are tried, so that a
   // library's complaint about one that is not there (Wayland's about
   // XDG_RUNTIME_DIR) never reaches the user.

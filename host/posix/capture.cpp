@@ -29,12 +29,12 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
   posix::ReplacingFile target;
   std::string why;
   if (!target.open(path, why)) {
-    error = "whirl: cannot write screenshot " + target.name() + ": " + why;
+    error = "whirl: cannot write screenshot " + host::printable(target.name()) + ": " + why;
     return false;
   }
   std::FILE* file = fdopen(dup(target.fd()), "wb");
   if (!file) {
-    error = "whirl: cannot write screenshot " + target.name() + ": " + std::strerror(errno);
+    error = "whirl: cannot write screenshot " + host::printable(target.name()) + ": " + std::strerror(errno);
     return false;
   }
   static std::string reason;
@@ -45,7 +45,7 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
     int writeErrno = std::ferror(file) ? errno : 0;
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
-    error = "whirl: cannot write screenshot " + target.name() + ": " +
+    error = "whirl: cannot write screenshot " + host::printable(target.name()) + ": " +
             (writeErrno ? std::strerror(writeErrno) : reason);
     return false;
   }
@@ -65,7 +65,7 @@ bool writeIndexedPng(const std::string& path, const uint8_t* pixels, const uint8
   png_destroy_write_struct(&png, &info);
   if (std::fclose(file) != 0) why = std::strerror(errno);
   if (!why.empty() || !target.commit(why)) {
-    error = "whirl: cannot write screenshot " + target.name() + ": " + why;
+    error = "whirl: cannot write screenshot " + host::printable(target.name()) + ": " + why;
     return false;
   }
   return true;

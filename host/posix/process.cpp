@@ -300,7 +300,7 @@ StartState start(bool screensaverModule) {
 }
 
 void startInput(bool inputRedirected) {
-  if (!inputRedirected && !posix::screensaverWindow() && !keysFromWindowOnly) startTerminalInput();
+  if (!inputRedirected && !posix::screensaverAsked() && !keysFromWindowOnly) startTerminalInput();
 }
 
 void addRestoreHook(RestoreHook hook, bool signalSafe) {

@@ -7,7 +7,8 @@
 #include "host/posix/settings.h"
 
 namespace {
-unsigned long saverWindow = 0;
+bool saverAsked = false;       // XSCREENSAVER_WINDOW is set, for the window display
+unsigned long saverWindow = 0;  // the window it names, 0 when it names none
 }  // namespace
 
 namespace posix {
@@ -30,10 +31,15 @@ bool takeScreensaverWindow() {
   const Settings& settings = posix::settings();
   const char* display = settings.display;
   if (display && *display && std::strcmp(display, "window") != 0) return false;
+  // Set at all, even empty or malformed, it asks for a screensaver module:
+  // one that can show nothing but that window, or say why not.
+  if (!settings.screensaverWindow) return false;
+  saverAsked = true;
   saverWindow = parseWindowId(settings.screensaverWindow);
-  return saverWindow != 0;
+  return true;
 }
 
+bool screensaverAsked() { return saverAsked; }
 unsigned long screensaverWindow() { return saverWindow; }
 
 }  // namespace posix

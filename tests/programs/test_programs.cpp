@@ -58,7 +58,7 @@ std::string tempPath(const char* name) {
 }
 
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "WHIRL_DISPLAY",
-                                             "WHIRL_SCREENSHOT", "NO87"};
+                                             "WHIRL_SCREENSHOT", "NO87", "XSCREENSAVER_WINDOW"};
 
 TEST(Programs, KeyAtTheFirstPollEndsBeforeAnyRotationWithTheExactPicture) {
   for (const char* program : {WHIRL1_PATH}) {
@@ -125,6 +125,9 @@ TEST(Programs, NoDisplayIsAnIllegalFunctionCallAfterALineSayingWhy) {
        "whirl: no display: no window: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not\n"},
       {{"WHIRL_DISPLAY=bogus"},
        "whirl: WHIRL_DISPLAY=bogus is not a display (use window, terminal or headless)\n"},
+      // A setting's control characters are shown escaped, never sent.
+      {{"WHIRL_DISPLAY=\x1b[31mred\x07"},
+       "whirl: WHIRL_DISPLAY=\\x1b[31mred\\x07 is not a display (use window, terminal or headless)\n"},
   };
   for (const Case& c : cases) {
     ProgramOptions o;
@@ -135,6 +138,33 @@ TEST(Programs, NoDisplayIsAnIllegalFunctionCallAfterALineSayingWhy) {
     EXPECT_EQ(run.exitCode, 255);
     EXPECT_EQ(run.err, c.reason + report);
   }
+}
+
+TEST(Programs, AnXscreensaverWindowThatIsNoWindowIdIsAnIllegalFunctionCall) {
+  // Set at all, the variable makes WHIRL1 a screensaver module, which shows
+  // that window or nothing: a value that is no id says so, as one naming no
+  // window does, instead of opening a window of its own.
+  const std::string report = "\nIllegal function call in module WHIRL1   at address 1000:0011\n";
+  for (const std::string value : {"0", "-1", "0xZZ", "12345678901234567890", " 0x400001", "", "\x1b]0;x\x07"}) {
+    SCOPED_TRACE("XSCREENSAVER_WINDOW=\"" + value + "\"");
+    ProgramOptions o;
+    o.unsetEnv = kNoDisplay;
+    o.setEnv = {"DISPLAY=:8531", "XSCREENSAVER_WINDOW=" + value};
+    ProgramRun run = runProgram(WHIRL1_PATH, o);
+    EXPECT_EQ(run.exitCode, 255);
+    std::string shown = value == "\x1b]0;x\x07" ? "\\x1b]0;x\\x07" : value;
+    EXPECT_EQ(run.err, "whirl: no display: no window: XSCREENSAVER_WINDOW=" + shown +
+                           " is not a window id (decimal, or hexadecimal with 0x)\n" + report);
+  }
+}
+
+TEST(Programs, AWhirlPaceThatIsNoPaceIsShownEscaped) {
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_PACE=\x1b[2J\r2"};
+  ProgramRun run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "whirl: WHIRL_PACE=\\x1b[2J\\x0d2 is not a pace (use period, unlimited or a positive factor such as 2)\n");
 }
 
 TEST(Programs, No87IsEchoedAsTheFirstLine) {
@@ -217,6 +247,14 @@ TEST(Programs, UnwritableScreenshotExitsWithOneAndSaysWhyInOneLine) {
     }
     fs::remove_all(dir);
   }
+  // A control character in the name is shown escaped.
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_SCREENSHOT=/nonexistent-dir/\x1b[2Jshot.png"};
+  o.input = "x";
+  ProgramRun run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "whirl: cannot write screenshot /nonexistent-dir/\\x1b[2Jshot.png: No such file or directory\n");
 }
 
 TEST(Programs, EndOfInputEndsNormallyAndSignalsEndWithTheirCode) {

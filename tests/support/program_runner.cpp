@@ -21,6 +21,7 @@ ProgramRun runProgram(const std::string& path, const ProgramOptions& options) {
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (options.closeInput) close(0);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this process ignores
     if (options.fileSizeLimit >= 0) {
       rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);  // SIGXFSZ stays as it was, as under a shell's ulimit -f
