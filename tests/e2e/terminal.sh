@@ -109,7 +109,8 @@ sleep 0.3
 touch "$WORK/go"
 wait_for 10 ended || fail "the queued key did not end the program"
 check_restored 0
-grep -q 'whirl: 1 main-loop passes' "$WORK/stats" || fail "not one pass with a key queued at start: $(cat "$WORK/stats")"
+grep -q '^whirl: 1 main-loop pass in [0-9.]* s (too few for a rate)$' "$WORK/stats" ||
+  fail "not one pass, with no rate, with a key queued at start: $(cat "$WORK/stats")"
 if command -v compare >/dev/null; then
   [ "$(compare -metric AE "$WORK/first.png" "$(dirname "$0")/../golden/whirl1_start.png" null: 2>&1)" = 0 ] ||
     fail "the picture at the end is not the start picture"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 
 #include "programs/palette.h"
@@ -165,6 +166,21 @@ TEST(Programs, AWhirlPaceThatIsNoPaceIsShownEscaped) {
   ProgramRun run = runProgram(WHIRL1_PATH, o);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "whirl: WHIRL_PACE=\\x1b[2J\\x0d2 is not a pace (use period, unlimited or a positive factor such as 2)\n");
+}
+
+TEST(Programs, StatsGiveARateOnlyWhenThereAreTwoPassesToTimeBetween) {
+  ProgramOptions o;
+  o.unsetEnv = kNoDisplay;
+  o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_STATS=1"};
+  o.input = "x";  // ends the program at the first poll: one pass
+  ProgramRun run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(run.err, std::regex(R"(whirl: 1 main-loop pass in \d+\.\d{3} s \(too few for a rate\)\n)")))
+      << run.err;
+  // A break at WHIRL1B's prompt ends it before the main loop: no pass.
+  o.input = "\x03";
+  run = runProgram(WHIRL1B_PATH, o);
+  EXPECT_NE(run.err.find("whirl: 0 main-loop passes in 0.000 s (too few for a rate)\n"), std::string::npos) << run.err;
 }
 
 TEST(Programs, No87IsEchoedAsTheFirstLine) {
