@@ -115,8 +115,16 @@ bool openWindow(void* context, const char* title, int* frame_us) {
     win.shown = true;  // the screensaver's own window: never mapped or hidden here
   } else {
     int scale = firstScale();
-    win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), 320 * scale, 240 * scale};
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    // Full screen only through the setting: every key is the program's. The
+    // window also starts at the screen's own place and size, for a display
+    // server with no window manager to make it full screen.
+    if (env.fullScreen) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_GetDisplayBounds(0, &place);
+    }
+    win.window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
   }
   if (!win.window) {
     noteOpenFailure("no window", SDL_GetError());

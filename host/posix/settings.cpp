@@ -24,6 +24,8 @@ const Settings& settings() {
     s.terminal = std::getenv("WHIRL_TERMINAL");
     s.terminalMode = parseTerminalMode(s.terminal);
     s.screensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+    const char* fullScreen = std::getenv("WHIRL_FULLSCREEN");
+    s.fullScreen = fullScreen && *fullScreen && std::strcmp(fullScreen, "0") != 0;
     s.x11Display = std::getenv("DISPLAY");
     s.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     s.xdgRuntimeDir = std::getenv("XDG_RUNTIME_DIR");

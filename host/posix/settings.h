@@ -22,6 +22,7 @@ struct Settings : host::Settings {
   const char* terminal = nullptr;    // WHIRL_TERMINAL, as given
   TerminalMode terminalMode = TerminalMode::Automatic;  // and as read
   const char* screensaverWindow = nullptr;  // XSCREENSAVER_WINDOW: the window to draw into
+  bool fullScreen = false;  // WHIRL_FULLSCREEN set, not empty and not "0": the window opens full screen
   // The display servers the window may use, as SDL would find them.
   const char* x11Display = nullptr;      // DISPLAY
   const char* waylandDisplay = nullptr;  // WAYLAND_DISPLAY

@@ -68,6 +68,22 @@ wait_for 10 ended || fail "started in the background, a key in the window did no
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after a run in the background"
 echo "background: PASS"
 
+# WHIRL_FULLSCREEN=1 (the menu entries' "Full Screen"): the window covers
+# the screen, the picture at 4:3 inside it, and a key still ends it.
+tm kill-server 2>/dev/null
+rm -f "$WORK/rc" "$WORK/stty.after"
+run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT WHIRL_FULLSCREEN=1 DISPLAY=$DISPLAY '$PROGRAM'"
+wait_for 15 find_window || fail "full screen: no window appeared"
+full_size() { [ "$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')" = 1280x1024 ]; }
+wait_for 10 full_size || fail "full screen: the window is $(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p'), not the screen's 1280x1024"
+wait_for 15 colourful || fail "full screen: the rings are not in colour ($colours colours)"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key a
+wait_for 10 ended || fail "full screen: a key did not end the program"
+[ "$(exit_code)" = 0 ] || fail "full screen: exit code $(exit_code), not 0"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "full screen: terminal modes differ after the run"
+echo "full screen: PASS"
+
 # Started with no input at all: from a desktop launcher (GLib gives
 # /dev/null), by nohup (an unreadable descriptor), in the background of a
 # script (/dev/null). The window's keys are its only keys: it runs on until
