@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "frontends/window/icon.h"
+
 namespace {
 
 using Rgb = std::array<png_byte, 3>;
@@ -92,5 +94,13 @@ TEST_P(Icon, IsTheRingsCentreCroppedFromThePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ThemeSizes, Icon, ::testing::Values(48, 128, 256));
+
+TEST(WindowIcon, IsTheMenusIconPixelForPixel) {
+  const Image menu = readPng(std::string(ICON_DIR) + "/48x48/apps/whirl.png");
+  ASSERT_EQ(kWindowIconSize, 48);
+  ASSERT_EQ(menu.width, kWindowIconSize);
+  ASSERT_EQ(menu.rgb.size(), size_t(kWindowIconSize) * size_t(kWindowIconSize) * 3);
+  EXPECT_TRUE(std::equal(menu.rgb.begin(), menu.rgb.end(), kWindowIconRgb));
+}
 
 }  // namespace

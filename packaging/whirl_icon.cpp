@@ -4,12 +4,17 @@
 // blended and nothing is drawn that the program did not draw.
 //
 //   whirl-icon PICTURE.png SIZE ICON.png
+//   whirl-icon PICTURE.png SIZE ICON.cpp   (the same pixels as C++ source, for
+//                                          the window's own icon)
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,11 +37,26 @@ int fail(const char* what, const char* detail) {
   return 1;
 }
 
+// The icon as the definitions frontends/window/icon.h declares: RGB, row by
+// row from the top.
+int writeSource(const std::string& path, int size, const std::vector<png_byte>& rgb) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return fail(path.c_str(), std::strerror(errno));
+  std::fprintf(f, "// Made by whirl-icon from the program's start picture; do not edit.\n");
+  std::fprintf(f, "#include \"frontends/window/icon.h\"\n\n");
+  std::fprintf(f, "extern const int kWindowIconSize = %d;\n", size);
+  std::fprintf(f, "extern const unsigned char kWindowIconRgb[] = {");
+  for (size_t i = 0; i < rgb.size(); ++i) std::fprintf(f, "%s%u,", i % 24 ? "" : "\n ", unsigned(rgb[i]));
+  std::fprintf(f, "\n};\n");
+  if (std::fclose(f) != 0) return fail(path.c_str(), std::strerror(errno));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fputs("Usage: whirl-icon PICTURE.png SIZE ICON.png\n", stderr);
+    std::fputs("Usage: whirl-icon PICTURE.png SIZE ICON.png|ICON.cpp\n", stderr);
     return 2;
   }
   char* end = nullptr;
@@ -68,6 +88,9 @@ int main(int argc, char** argv) {
       std::copy_n(&picture[(size_t(y) * width + x) * 3], 3, &icon[(size_t(row) * size + col) * 3]);
     }
   }
+
+  const std::string target = argv[3];
+  if (target.size() > 4 && target.compare(target.size() - 4, 4, ".cpp") == 0) return writeSource(target, size, icon);
 
   png_image out{};
   out.version = PNG_IMAGE_VERSION;

@@ -11,6 +11,7 @@
 #include "frontends/window/x11/gpu.h"
 #include "frontends/window/x11/saver_window.h"
 #include "frontends/window/x11/x_connection.h"
+#include "frontends/window/icon.h"
 #include "frontends/window/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "host/posix/screensaver.h"
@@ -44,6 +45,16 @@ int firstScale() {
   return std::max(scale, 1);
 }
 
+
+// The menu's picture as the window's icon, for task bars and window lists.
+void setIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(kWindowIconRgb), kWindowIconSize,
+                                                         kWindowIconSize, 24, kWindowIconSize * 3,
+                                                         SDL_PIXELFORMAT_RGB24);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
 
 bool failed(const char* why) {
   noteOpenFailure("no window", why);
@@ -131,7 +142,10 @@ bool openWindow(void* context, const char* title, int* frame_us) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  if (!win.saver) watchOwnWindow(win.window);
+  if (!win.saver) {
+    watchOwnWindow(win.window);
+    setIcon(win.window);
+  }
   if (!displayHasGpu(win.window) && surfaceTakesXrgb(win.window)) {
     win.onSurface = true;
     return opened(win, frame_us);

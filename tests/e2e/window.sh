@@ -40,6 +40,12 @@ wait_for 10 moving || fail "a key after the Pause key did not resume the colours
 ended && fail "the key that ended the pause ended the program"
 echo "pause: PASS"
 
+# The window's icon is the menu's, at 48 pixels.
+command -v xprop >/dev/null && {
+  icon=$(xprop -id "$WINDOW" -notype _NET_WM_ICON 2>&1 | head -c 200)
+  [[ $icon == *"Icon (48 x 48)"* ]] || fail "no 48-pixel _NET_WM_ICON: $icon"
+}
+
 xdotool key shift
 xdotool key ctrl
 sleep 0.5
