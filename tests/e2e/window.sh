@@ -78,8 +78,9 @@ echo "background: PASS"
 # the screen, the picture at 4:3 inside it, and a key still ends it.
 tm kill-server 2>/dev/null
 rm -f "$WORK/rc" "$WORK/stty.after"
-run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT WHIRL_FULLSCREEN=1 DISPLAY=$DISPLAY '$PROGRAM'"
-wait_for 15 find_window || fail "full screen: no window appeared"
+run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT WHIRL_FULLSCREEN=1 DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
+wait_for 15 find_window ||
+  fail "full screen: no window appeared (exit code '$(exit_code)', $(cat "$WORK/err" 2>&1), tmux: $(tm capture-pane -p 2>&1 | head -5))"
 full_size() { [ "$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')" = 1280x1024 ]; }
 wait_for 10 full_size || fail "full screen: the window is $(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p'), not the screen's 1280x1024"
 wait_for 15 colourful || fail "full screen: the rings are not in colour ($colours colours)"

@@ -1,6 +1,8 @@
 #include "frontends/window/x11/x_connection.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include "frontends/frontend.h"
 
@@ -14,6 +16,13 @@ extern "C" int onXConnectionLost(void*) {
 }  // namespace
 
 void catchXConnectionLoss() {
+  // On the display thread, which talks to the server: a write to a server
+  // that has gone fails (EPIPE) into the handler below, instead of SIGPIPE
+  // ending the program with 141.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!xlib) return;
   using Handler = int (*)(void*);
