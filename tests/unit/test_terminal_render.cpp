@@ -214,6 +214,10 @@ TEST(TerminalFit, TheCellsOwnShapeKeepsThePictureAtFourToThree) {
       {160, 50, 1, 1, 67, 50},
       {80, 60, 6, 13, 80, 28},     // limited by the width: 80 * 6 / (28 * 13) = 1.32
       {120, 40, 0, 0, 107, 40},
+      // Larger than a cell a picture pixel: at most 320 x 100 cells, whatever their shape.
+      {65535, 65535, 6, 13, 289, 100},
+      {65535, 65535, 1, 1, 133, 100},
+      {65535, 65535, 1, 20, 320, 12},  // tall cells: limited by the 320 columns
   };
   for (const auto& c : cases) {
     Fit f = term::fitPicture(c.termCols, c.termRows, c.cellW, c.cellH);
