@@ -1,5 +1,6 @@
 #include "runtime/timing.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@ bool parsePace(const char* text, double& factor) {
     factor = 0;
     return true;
   }
+  // strtod would skip leading blanks; trailing ones are refused, so these are too.
+  if (std::isspace(static_cast<unsigned char>(text[0]))) return false;
   char* end = nullptr;
   double v = std::strtod(text, &end);
   if (end == text || *end || !std::isfinite(v) || !(v > 0)) return false;

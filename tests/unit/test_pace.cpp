@@ -155,7 +155,8 @@ TEST(PaceSetting, ValuesOfWhirlPace) {
       {nullptr, true, 1}, {"", true, 1},       {"period", true, 1}, {"unlimited", true, 0},
       {"2", true, 2},     {"0.5", true, 0.5},  {"1e6", true, 1e6},  {"0", false, 0},
       {"-1", false, 0},   {"fast", false, 0},  {"2x", false, 0},    {"inf", false, 0},
-      {"nan", false, 0},  {" ", false, 0},     {"Period", false, 0},
+      {"nan", false, 0},  {" ", false, 0},     {"Period", false, 0}, {" 2", false, 0},
+      {"2 ", false, 0},   {"\t2", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(unset)");
