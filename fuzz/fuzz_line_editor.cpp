@@ -78,6 +78,7 @@ constexpr host::TextScreen kCellScreen{
     [] {},
     [](host::CursorShape) {},
     [] {},
+    [] { return host::ScreenChange::None; },
 };
 
 }  // namespace
