@@ -1,17 +1,19 @@
 // The desktop's display of the graphics mode: picks the front-end that
 // WHIRL_DISPLAY names and runs it on a thread of its own, so that presenting
 // frames and pumping window events never slow the program's main loop. It
-// paces frames at the front-end's rate and reads screen memory and the DAC as
-// they are at that moment. Those reads are not synchronised with the
-// program's writes, by design, like a VGA's scan-out: at worst one frame
-// shows a palette in the middle of a rotation step, and the main loop never
-// waits.
+// paces frames at the front-end's rate (or the display's vertical blank) and
+// composes each from the states the machine published (machine/timeline.h),
+// as the beam showed them a fixed latency ago: the main loop never waits for
+// it, and it never reads what the main loop is writing.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +23,9 @@
 #include "host/host.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
+#include "machine/pace.h"
 #include "machine/scanout.h"
+#include "machine/timeline.h"
 #include "machine/vga.h"
 
 namespace {
@@ -51,12 +55,47 @@ struct LaunchTimes {
 };
 LaunchTimes launch;
 
+// Steps (DAC states) between presented frames, for WHIRL_STATS: their count,
+// mean and spread say how evenly the animation is shown. Counted from the
+// first frame that moves on: until the latency has passed, the first frames
+// all show the first state.
+struct FrameStats {
+  std::atomic<uint64_t> frames{0};  // counted
+  bool moving = false;              // the display thread's, as is the next
+  uint64_t lastSequence = 0;
+  std::atomic<double> sum{0}, sumSquares{0};
+  void add(uint64_t sequence) {
+    if (!moving) {
+      moving = frames.load(std::memory_order_relaxed) > 0 && sequence != lastSequence;
+      if (!moving) {
+        lastSequence = sequence;
+        frames.store(1, std::memory_order_release);
+        return;
+      }
+    }
+    const uint64_t n = frames.load(std::memory_order_relaxed);
+    const double steps = double(sequence - lastSequence);
+    sum.store(sum.load(std::memory_order_relaxed) + steps, std::memory_order_relaxed);
+    sumSquares.store(sumSquares.load(std::memory_order_relaxed) + steps * steps, std::memory_order_relaxed);
+    lastSequence = sequence;
+    frames.store(n + 1, std::memory_order_release);
+  }
+};
+FrameStats frameStats;
+
 void reportLaunchIfAsked() {
   if (!host::settings().stats || !launch.opened) return;
   char line[200];
   int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns%s%s\n",
                         (long long)launch.opened.load(), (long long)launch.firstFrame.load(),
                         display.detail.empty() ? "" : "; ", display.detail.c_str());
+  platform::writeErrorLine(line, size_t(n));
+  const uint64_t frames = frameStats.frames.load(std::memory_order_acquire);
+  if (frames < 2) return;
+  const double mean = frameStats.sum.load(std::memory_order_relaxed) / double(frames - 1);
+  const double square = frameStats.sumSquares.load(std::memory_order_relaxed) / double(frames - 1);
+  n = std::snprintf(line, sizeof line, "whirl: %llu frames presented, %.2f steps apart (standard deviation %.2f)\n",
+                    (unsigned long long)frames, mean, std::sqrt(std::max(0.0, square - mean * mean)));
   platform::writeErrorLine(line, size_t(n));
 }
 
@@ -67,26 +106,75 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     opened.set_value(false);
     return;
   }
-  if (frame_us > 0) launch.opened = platform::wallClockNs();  // one that shows frames
+  if (frame_us != 0) {  // one that shows frames
+    launch.opened = platform::wallClockNs();
+    timeline::setWatched(true);
+  }
   display.opened.store(true);
   opened.set_value(true);
   std::vector<uint32_t> pixels(vga::kScreenBytes);
-  using Clock = std::chrono::steady_clock;
-  auto nextFrame = Clock::now();
-  while (!display.stopRequested.load(std::memory_order_acquire)) {
-    auto now = Clock::now();
-    const bool ready = display.pictureReady.load(std::memory_order_acquire);
-    if (frame_us > 0 && ready && now >= nextFrame) {
-      convertScreen(pixels.data());
-      frontend->present(frontend->context, pixels.data());
-      if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
-      nextFrame += std::chrono::microseconds(frame_us);
-      now = Clock::now();
-      if (nextFrame < now) nextFrame = now + std::chrono::microseconds(frame_us) / 4;
+  auto reader = std::make_unique<ScanoutReader>();
+  // The terminal's cells take one colour a row pair at best: one state a
+  // frame there.
+  ScanoutMode mode = ScanoutMode::Raster;
+  parseScanout(host::settings().scanout, mode);  // refused at start when it is none
+  if (frontend == &kTerminalFrontend) mode = ScanoutMode::Frame;
+  // Presents the picture as it stood at wall time `slot` less the latency.
+  auto presentAt = [&](int64_t slot) {
+    ScanoutShown shown;
+    if (!reader->compose(mode, slot - kScanoutLatency_ns, pixels.data(), PixelOrder::Xrgb, &shown)) return;
+    frontend->present(frontend->context, pixels.data());
+    frameStats.add(shown.sequence);
+    if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
+  };
+
+  // At the vertical blank: each present waits for it, and the interval
+  // between them, measured, says when the next frame will show.
+  bool atVblank = frame_us < 0;
+  int64_t interval_ns = frame_us == kFrameAtVblank ? 16'666'667 : int64_t(frame_us < 0 ? -frame_us : frame_us) * 1000;
+  int64_t lastPresent = 0;
+  int quickPresents = 0;
+  while (atVblank && !display.stopRequested.load(std::memory_order_acquire)) {
+    if (!display.pictureReady.load(std::memory_order_acquire)) {
+      frontend->pollInput(frontend->context, 10);
+      continue;
     }
-    int wait_ms = frame_us > 0 ? 10 : -1;  // nothing to present: wait to be woken
-    if (frame_us > 0 && ready) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count();
+    const int64_t now = pace::wallNow_ns();
+    presentAt(lastPresent && lastPresent + interval_ns > now ? lastPresent + interval_ns : now);
+    const int64_t after = pace::wallNow_ns();
+    if (lastPresent) {
+      const int64_t took = after - lastPresent;
+      interval_ns += (took - interval_ns) / 8;
+      // A present that does not wait (a hidden window, a driver that ignores
+      // vsync) would spin: the timer takes over, at the interval measured
+      // before, or 60 Hz.
+      quickPresents = took < 2'000'000 ? quickPresents + 1 : 0;
+      if (quickPresents == 30) {
+        atVblank = false;
+        if (interval_ns < 5'000'000) interval_ns = 16'666'667;
+      }
+    }
+    lastPresent = after;
+    frontend->pollInput(frontend->context, 0);
+  }
+
+  // On a timer, waking for input in between. Waits are whole milliseconds,
+  // rounded up: a frame up to 1 ms late, never a spin for the rest.
+  int64_t nextFrame = pace::wallNow_ns();
+  while (!display.stopRequested.load(std::memory_order_acquire)) {
+    int64_t now = pace::wallNow_ns();
+    const bool ready = display.pictureReady.load(std::memory_order_acquire);
+    if (frame_us != 0 && ready && now >= nextFrame) {
+      // The picture of the frame's own slot, not of the moment the wait
+      // ended: the steps between frames stay even.
+      presentAt(nextFrame);
+      nextFrame += interval_ns;
+      now = pace::wallNow_ns();
+      if (nextFrame < now) nextFrame = now + interval_ns / 4;
+    }
+    int wait_ms = frame_us != 0 ? 10 : -1;  // nothing to present: wait to be woken
+    if (frame_us != 0 && ready) {
+      const int64_t left = (nextFrame - now + 999'999) / 1'000'000;
       wait_ms = int(left < 0 ? 0 : left > 10 ? 10 : left);
     }
     frontend->pollInput(frontend->context, wait_ms);

@@ -7,11 +7,16 @@
 
 #include <cstdint>
 
+constexpr int kFrameAtVblank = -1;
+
 struct Frontend {
   const char* name;
   void* context;
   // Opens the display; false when it cannot be had (no display server, say).
-  // Sets the time between two presented frames (0: it presents none).
+  // Sets the time between two presented frames (0: it presents none);
+  // negative when present waits for the display's vertical blank itself:
+  // minus the interval the display reports, or kFrameAtVblank when it
+  // reports none.
   bool (*open)(void* context, const char* title, int* frame_us);
   // Shows one 320 x 200 frame of 0x00RRGGBB pixels.
   void (*present)(void* context, const uint32_t* pixels);

@@ -18,6 +18,7 @@ namespace host {
 struct Settings {
   // Each as the environment holds it; null when unset.
   const char* pace = nullptr;  // WHIRL_PACE: period, unlimited or a factor
+  const char* scanout = nullptr;  // WHIRL_SCANOUT: raster or frame
   const char* no87 = nullptr;  // NO87: echoed at start when not empty
   bool stats = false;          // WHIRL_STATS set, not empty and not "0"
 };
@@ -27,6 +28,7 @@ const Settings& settings();
 template <class Lookup>
 void readSettings(Settings& s, Lookup lookup) {
   s.pace = lookup("WHIRL_PACE");
+  s.scanout = lookup("WHIRL_SCANOUT");
   s.no87 = lookup("NO87");
   const char* stats = lookup("WHIRL_STATS");
   s.stats = stats && *stats && !(stats[0] == '0' && stats[1] == 0);

@@ -16,6 +16,7 @@ constexpr uint32_t kSize = 32;
 
 struct Buffer {
   uint16_t codes[kSize];            // a ring of `count` keys from `head`
+  int64_t arrivals[kSize];          // when each came (steady clock ns)
   uint32_t head = 0;                // next to take
   std::mutex mutex;                 // guards codes, head and changes of count
   std::condition_variable arrived;  // a key was pushed
@@ -41,6 +42,9 @@ void pushCode(uint16_t code, bool waitForRoom) {
       uint32_t n = count.load(std::memory_order_relaxed);
       if (n == kSize) return;  // full: the key is lost, as on the PC
       buffer.codes[(buffer.head + n) % kSize] = code;
+      buffer.arrivals[(buffer.head + n) % kSize] =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
       count.store(n + 1, std::memory_order_release);
     }
   }
@@ -62,6 +66,11 @@ bool take(uint16_t& code) {
   count.store(n - 1, std::memory_order_release);
   buffer.freed.notify_all();
   return true;
+}
+
+bool arrivedBy(int64_t time_ns) {
+  std::lock_guard<std::mutex> lock(buffer.mutex);
+  return count.load(std::memory_order_relaxed) != 0 && buffer.arrivals[buffer.head] <= time_ns;
 }
 
 namespace {

@@ -20,6 +20,10 @@ void pushWaiting(uint16_t code);
 
 inline bool waiting() { return count.load(std::memory_order_acquire) != 0; }
 
+// Whether the oldest key waiting arrived at or before `time_ns` (steady
+// clock): the key poll of a pass due then sees only such a key.
+bool arrivedBy(int64_t time_ns);
+
 // Removes the oldest key; false when there is none.
 bool take(uint16_t& code);
 // Waits for a key (for ever when `timeout_ms` is negative) without taking

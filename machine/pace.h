@@ -50,29 +50,67 @@ class Pacer {
 
   explicit Pacer(double factor) : ns_per_ps_(1.0 / (1000.0 * factor)) {}
 
-  // For the pass now starting, with `emulated` picoseconds of emulated time
-  // done: the wall time to wait until, or 0 to go on at once. `now()` is
-  // called only when the answer needs it, at most once.
+  // The pass now starting, with `emulated` picoseconds of emulated time done:
+  // the wall time it is due at, and whether that is still to come. `now()`
+  // is called only when the answer needs it, at most once. Passes up to
+  // `batch_ns` behind are a batch's own (keep, below) and not lag.
+  struct Pass {
+    int64_t due;
+    bool early;
+  };
   template <class Now>
-  int64_t waitUntil(int64_t emulated, Now&& now) {
+  Pass pass(int64_t emulated, Now&& now, int64_t batch_ns = 0) {
     if (!started_) {
       started_ = true;
       baseWall_ = known_ = now();
       baseEmulated_ = emulated;
-      return 0;
+      return {baseWall_, false};
     }
     const int64_t due = dueAfter(emulated - baseEmulated_);
-    if (due <= known_) return 0;  // on time or behind, as last seen: no clock needed
+    if (due <= known_) return {due, false};  // on time or behind, as last seen: no clock needed
     const int64_t t = now();
     if (due > t) {
       // A saturated deadline is never reached: it is not known to pass.
       if (due != std::numeric_limits<int64_t>::max()) known_ = due;
-      return due;
+      return {due, true};
     }
     known_ = t;
-    if (t - due > kMaxLag_ns) baseWall_ += (t - due) - kMaxLag_ns / 2;
-    return 0;
+    if (t - due > kMaxLag_ns + batch_ns) {
+      const int64_t letGo = (t - due) - batch_ns - kMaxLag_ns / 2;
+      baseWall_ += letGo;
+      return {due + letGo, false};
+    }
+    return {due, false};
   }
+
+  // For the pass now starting: the wall time to wait until, or 0 to go on at
+  // once.
+  template <class Now>
+  int64_t waitUntil(int64_t emulated, Now&& now) {
+    const Pass p = pass(emulated, now);
+    return p.early ? p.due : 0;
+  }
+
+  // A key poll's part of the pace, for the pass with `emulated` done, run in
+  // batches: an early pass waits, by `waitUntil(deadline)`, until `batch_ns`
+  // past its due time or a key comes, and the passes due by then go on at
+  // once. Returns the due time: the poll sees only a key that came by then,
+  // so a key ends the same pass as it would with a wait for every pass.
+  // `keyWaiting()` says whether a key is in the buffer.
+  template <class Now, class Wait, class KeyWaiting>
+  int64_t keep(int64_t emulated, Now&& now, Wait&& waitUntil, KeyWaiting&& keyWaiting, int64_t batch_ns) {
+    const Pass p = pass(emulated, now, batch_ns);
+    // Early, any key waiting came before the due time, and ends this pass.
+    if (p.early && !keyWaiting()) {
+      const int64_t latest = std::numeric_limits<int64_t>::max();
+      waitUntil(p.due > latest - batch_ns ? latest : p.due + batch_ns);
+    }
+    return p.due;
+  }
+
+  // The wall time a pass with `emulated` picoseconds done is due at, as the
+  // pace stands; 0 before the first pass.
+  int64_t dueOf(int64_t emulated) const { return started_ ? dueAfter(emulated - baseEmulated_) : 0; }
 
   // The machine stood still for `ns` of wall time (the Pause key's hold):
   // the pace goes on from where it was, with no burst to catch up.

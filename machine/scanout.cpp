@@ -1,7 +1,10 @@
 #include "machine/scanout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "machine/beam.h"
 
 void buildColourLookup(const uint8_t dac[256][3], uint32_t lookup[256], PixelOrder order) {
   uint8_t wide[256][3];
@@ -91,4 +94,94 @@ void convertScreen(uint32_t* out, PixelOrder order) {
   }
 #pragma GCC unroll 8
   for (int q = 0; q < kGroups; ++q) std::memcpy(out + 4 * q, cache.colours[cache.groupOf[q]], 16);
+}
+
+bool ScanoutReader::compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order,
+                            ScanoutShown* shown) {
+  // A read that a fast machine overtook is tried again with newer states.
+  for (int attempt = 0; attempt < 4; ++attempt)
+    if (tryCompose(mode, showAt_ns, out, order, shown)) return true;
+  return false;
+}
+
+bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order,
+                               ScanoutShown* shown) {
+  const uint64_t published = timeline::published();
+  if (published == 0) return false;
+  timeline::readScreen(screen_, screenGeneration_);
+  auto within = [&](uint64_t q) { return published - q < uint64_t(timeline::kRing); };
+
+  // The emulated time to show: the wall time mapped through the due times of
+  // the two states around it; the newest when unpaced.
+  uint64_t last = published - 1;
+  timeline::DacState s, later{};
+  if (!timeline::read(last, s, false)) return false;
+  int64_t at = s.emulated_ps;
+  if (s.due_ns != timeline::kNoWallTime) {
+    const int64_t target = showAt_ns;
+    while (s.due_ns > target && last > 0 && within(last - 1)) {
+      later = s;
+      if (!timeline::read(--last, s, false)) return false;
+    }
+    at = s.emulated_ps;
+    if (last + 1 < published && s.due_ns <= target && later.due_ns > s.due_ns) {
+      const double part = double(target - s.due_ns) / double(later.due_ns - s.due_ns);
+      at += int64_t(std::min(part, 1.0) * double(later.emulated_ps - s.emulated_ps));
+      at = std::min(at, later.emulated_ps - 1);
+    }
+  }
+
+  int64_t rowTime[vga::kHeight];
+  if (mode == ScanoutMode::Raster) {
+    beam::lastRowStarts(at, rowTime);
+  } else {
+    std::fill(rowTime, rowTime + vga::kHeight, at);
+  }
+  const int64_t earliest = *std::min_element(rowTime, rowTime + vga::kHeight);
+
+  // The states the rows need, newest first: back to the one that stood at
+  // the earliest row's time. Colours are read only for states not seen yet.
+  int count = 0;
+  for (uint64_t q = last;; --q) {
+    const int slot = int(q % kMaxStates);
+    const bool known = lookupOf_[slot] == q + 1;
+    timeline::DacState& state = states_[count];
+    if (!timeline::read(q, state, !known)) return false;
+    if (!known) {
+      buildColourLookup(state.rgb, lookups_[slot], order);
+      lookupOf_[slot] = q + 1;
+    }
+    ++count;
+    if (state.emulated_ps <= earliest || q == 0 || !within(q - 1) || count == kMaxStates) break;
+  }
+  int64_t times[kMaxStates];
+  for (int i = 0; i < count; ++i) times[i] = states_[count - 1 - i].emulated_ps;
+  int16_t rowState[vga::kHeight];
+  beam::statesShown(rowTime, times, count, rowState);
+  for (int y = 0; y < vga::kHeight; ++y) {
+    // A row from before every state kept shows the oldest kept.
+    const uint64_t q = states_[count - 1 - std::max<int>(rowState[y], 0)].sequence;
+    if (shown) shown->rowSequence[y] = q;
+    const uint32_t* lookup = lookups_[q % kMaxStates];
+    const uint8_t* from = screen_ + y * vga::kWidth;
+    uint32_t* to = out + y * vga::kWidth;
+    for (int x = 0; x < vga::kWidth; ++x) to[x] = lookup[from[x]];
+  }
+  if (shown) {
+    shown->sequence = last;
+    shown->emulated_ps = at;
+  }
+  return true;
+}
+
+bool parseScanout(const char* text, ScanoutMode& mode) {
+  if (!text || !*text || std::strcmp(text, "raster") == 0) {
+    mode = ScanoutMode::Raster;
+    return true;
+  }
+  if (std::strcmp(text, "frame") == 0) {
+    mode = ScanoutMode::Frame;
+    return true;
+  }
+  return false;
 }

@@ -1,9 +1,11 @@
 // The adapter's scan-out: what the screen looks like, screen memory through
-// the DAC, as 32-bit pixels. Done once per presented frame.
+// the DAC, as 32-bit pixels: the live state (for one thread's tools and
+// tests), or the published timeline as the beam showed it (the displays).
 #pragma once
 
 #include <cstdint>
 
+#include "machine/timeline.h"
 #include "machine/vga.h"
 
 // A DAC component (6 bits) widened to 8 bits, so that 63 becomes 255.
@@ -30,3 +32,47 @@ void convertPixels(const uint8_t* pixels, const uint32_t lookup[256], uint32_t* 
 
 // The live screen (vga::screenMemory through vga::dacRgb) into `out`.
 void convertScreen(uint32_t* out, PixelOrder order = PixelOrder::Xrgb);
+
+// ---- The scan-out of the published timeline (machine/timeline.h)
+
+// How a presented frame takes the DAC: row by row as the beam met it (the
+// period look), or one state for the whole frame.
+enum class ScanoutMode { Raster, Frame };
+
+// Reads a WHIRL_SCANOUT value: unset, empty or "raster", or "frame". False
+// for anything else.
+bool parseScanout(const char* text, ScanoutMode& mode);
+
+// A presented frame shows the screen as it stood this long before the
+// present, less than one refresh and one 60 Hz frame: the main loop runs its
+// steps in batches shorter than this (runtime/timing.h), so the states it
+// needs are published by then.
+constexpr int64_t kScanoutLatency_ns = 16'000'000;
+
+// What a frame showed, for the display's statistics and the page's tests.
+struct ScanoutShown {
+  uint64_t sequence;    // the newest DAC state shown
+  int64_t emulated_ps;  // the emulated time shown, where the beam was
+  uint64_t rowSequence[vga::kHeight];  // the state each row shows
+};
+
+// A reader's copies: one a display. Large; allocate it once.
+class ScanoutReader {
+ public:
+  // Composes the screen as it was at wall time `showAt_ns` (steady clock;
+  // a display on a thread of its own passes the present's time less
+  // kScanoutLatency_ns), or at the newest state when no pace is kept or none
+  // is due by then, into 64,000 pixels. False when nothing has been
+  // published yet.
+  bool compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order = PixelOrder::Xrgb,
+               ScanoutShown* shown = nullptr);
+
+ private:
+  static constexpr int kMaxStates = 64;  // more than four refreshes' worth
+  bool tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order, ScanoutShown* shown);
+  uint8_t screen_[vga::kScreenBytes] = {};
+  uint64_t screenGeneration_ = 0;
+  timeline::DacState states_[kMaxStates];
+  uint64_t lookupOf_[kMaxStates] = {};  // 1 + the sequence each lookup was built for
+  uint32_t lookups_[kMaxStates][256];
+};

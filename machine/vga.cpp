@@ -6,6 +6,7 @@
 namespace vga {
 
 uint8_t screenMemory[kScreenBytes];
+bool screenChanged = true;
 uint8_t dacRgb[256][3];
 uint8_t dacWriteIndex;
 uint8_t dacWritePhase;
@@ -77,12 +78,14 @@ void loadDefaultPalette() {
 
 void enterMode13() {
   std::memset(screenMemory, 0, sizeof screenMemory);
+  screenChanged = true;
   loadDefaultPalette();
   videoMode = kGraphicsMode;
 }
 
 void reset() {
   std::memset(screenMemory, 0, sizeof screenMemory);
+  screenChanged = true;
   std::memset(dacRgb, 0, sizeof dacRgb);
   dacWriteIndex = dacWritePhase = dacReadIndex = dacReadPhase = dacState = 0;
   videoMode = kTextMode;

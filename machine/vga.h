@@ -26,6 +26,9 @@ constexpr uint16_t kPortDacData = 0x3C9;
 
 // Screen memory of mode 13h: pixel (x, y) is byte 320 * y + x.
 extern uint8_t screenMemory[kScreenBytes];
+// Set by whatever writes screen memory, cleared when the machine publishes
+// it (machine/timeline.h).
+extern bool screenChanged;
 
 // The DAC's 256 entries of red, green, blue (6 bits each) and its index
 // registers. Separate objects so that stores to one never look like stores

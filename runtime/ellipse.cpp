@@ -77,6 +77,7 @@ void (*drawEllipseObserver)(float, float, float, float, int16_t) = nullptr;
 void drawEllipse(float centreColumn, float centreRow, float radius, float aspect, int16_t colour) {
   if (drawEllipseObserver) drawEllipseObserver(centreColumn, centreRow, radius, aspect, colour);
   if (vga::videoMode != vga::kGraphicsMode) reportRuntimeError(kErrorIllegalFunctionCall, 0x0021);
+  vga::screenChanged = true;
   GraphicsState& g = graphics;
 
   int16_t column = toInt16(centreColumn, 0x0023);

@@ -42,6 +42,7 @@ void clearScreen(int16_t selector) {
   if (selector < -1 || selector > 2) reportRuntimeError(kErrorIllegalFunctionCall, 0x0019);
   if (vga::videoMode != vga::kGraphicsMode) return;
   std::memset(vga::screenMemory, uint8_t(graphics.background), sizeof vga::screenMemory);
+  vga::screenChanged = true;
   graphics.cursorX = vga::kWidth / 2;
   graphics.cursorY = vga::kHeight / 2;
 }

@@ -1,5 +1,7 @@
 #include "runtime/keyboard.h"
 
+#include <cstdint>
+
 #include "host/host.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
@@ -36,9 +38,10 @@ uint16_t readKey() {
 void flushKeys() { keybuf::flush(); }
 
 KeyString pollKey() {
-  host::keyPolled();
   stats::countPass();
   if (stdinRedirected()) {
+    publishDac();
+    host::keyPolled();
     // This poll waits for input anyway, and whatever comes ends the loop.
     int b = host::waitInputByteOrKey();
     if (b == -1) endProgram();
@@ -50,8 +53,11 @@ KeyString pollKey() {
     }
     return keyStringFromCode(readKey());
   }
-  keepPace();
+  const int64_t due = keepPace();
+  host::keyPolled();
   // The usual case costs one load: keys arrive from other threads.
   if (keybuf::count.load(std::memory_order_relaxed) == 0) return kEmptyString;
+  // A key that came after this pass was due is the next passes' to see.
+  if (due != INT64_MAX && !keybuf::arrivedBy(due)) return kEmptyString;
   return keyStringFromCode(readKey());
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "machine/scanout.h"
 #include "machine/vga.h"
 #include "runtime/keyboard.h"
 #include "runtime/stats.h"
@@ -45,6 +46,13 @@ void startProgram(const char* name, const char* title, bool screensaverModule) {
   if (!parsePace(pace, factor)) {
     std::string message = "whirl: WHIRL_PACE=" + host::printable(pace) +
                           " is not a pace (use period, unlimited or a positive factor such as 2)\n";
+    host::writeError(message.data(), message.size());
+    host::exit(2);
+  }
+  ScanoutMode scanout;
+  if (!parseScanout(settings.scanout, scanout)) {
+    std::string message =
+        std::string("whirl: WHIRL_SCANOUT=") + settings.scanout + " is not a scan-out (use raster or frame)\n";
     host::writeError(message.data(), message.size());
     host::exit(2);
   }

@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "host/host.h"
 #include "machine/key_buffer.h"
+#include "machine/timeline.h"
 
 namespace {
 
@@ -47,8 +49,21 @@ void holdWhilePaused() {
   if (pacer) pacer->skip(pace::wallNow_ns() - from);
 }
 
-void keepPace() {
+void publishDac() {
+  const int64_t emulated = pace::emulated_ps();
+  timeline::publish(emulated, pacer ? pacer->dueOf(emulated) : timeline::kNoWallTime);
+}
+
+int64_t keepPace() {
   holdWhilePaused();
-  if (!pacer) return;
-  if (int64_t until = pacer->waitUntil(pace::emulated_ps(), pace::wallNow_ns)) host::waitForKeyUntil(until);
+  const int64_t emulated = pace::emulated_ps();
+  if (!pacer) {
+    timeline::publish(emulated, timeline::kNoWallTime);
+    return INT64_MAX;
+  }
+  // Published before the wait, so that the display has it while the main
+  // loop sleeps.
+  timeline::publish(emulated, pacer->dueOf(emulated));
+  return pacer->keep(emulated, pace::wallNow_ns, host::waitForKeyUntil, keybuf::waiting,
+                     timeline::watched() ? kBatch_ns : kUnwatchedBatch_ns);
 }

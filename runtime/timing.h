@@ -19,12 +19,30 @@ void startPace(double factor);
 void holdWhilePaused();
 
 // Called by the key poll before it looks for a key: the hold above, then
-// waits, idle, until wall time has caught up with the emulated time, or a
-// key comes.
-void keepPace();
+// publishes the DAC to the display at this pass's time, and waits, idle,
+// while wall time is behind it. Returns the wall time the pass is due at (steady clock ns; the poll
+// sees only keys that came by then), or INT64_MAX when no pace is kept.
+//
+// Passes run in batches: a pass that is early waits until a batch past its
+// due time (or a key), and the passes due by then run at once. A key is
+// still seen by the first pass due at or after its arrival, so the passes
+// made, and everything they compute, are those of a loop that waited for
+// each; only the display, which shows the published states a little late
+// (machine/scanout.h), tells the difference. With no display watching, the
+// batches are longer.
+constexpr int64_t kBatch_ns = 10'000'000;
+constexpr int64_t kUnwatchedBatch_ns = 50'000'000;
+int64_t keepPace();
+
+// The DAC as it stands, published at the emulated time now (the display
+// shows it from then on).
+void publishDac();
 
 // A counted loop of the program made `passes` passes (none when 0 or less):
-// they take the model PC's time.
+// they take the model PC's time, after the DAC writes before them.
 inline void chargeLoopPasses(int32_t passes) {
-  if (passes > 0) pace::loopPasses += uint32_t(passes);
+  if (passes > 0) {
+    publishDac();
+    pace::loopPasses += uint32_t(passes);
+  }
 }

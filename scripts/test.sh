@@ -2,7 +2,8 @@
 # Installs what the tests need, builds, and runs every test: the unit and
 # end-to-end tests (headless, in tmux, in a window under Xvfb), the Debian
 # package's contents and lintian, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers, and both
+# AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer,
+# the fuzzers, and both
 # programs built for the browser and tested in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,16 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHIRL_SANITIZE=ON -
 cmake --build build-asan -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+echo "== tests under ThreadSanitizer"
+# Every test again, the end-to-end ones of both programs among them (window
+# under Xvfb, terminal display in tmux, headless): a report fails the test
+# through its exit code or the errors it writes. No sleep at exit, which
+# the key-to-end timings would count.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHIRL_TSAN=ON -DWHIRL_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$(nproc)"
+TSAN_OPTIONS="atexit_sleep_ms=0 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j "$(nproc)"
 
 echo "== fuzzers"
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} fuzz/run.sh

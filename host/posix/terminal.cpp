@@ -31,7 +31,8 @@ struct Terminal {
   termios rawModes;                  // the modes while the program has the terminal
   bool modesSaved = false;           // savedModes holds them
   std::atomic<bool> modesTaken{false};  // raw mode is set now, to be put back
-  bool readerStarted = false;
+  // Set by the main thread or by the resume hook's thread, read by both.
+  std::atomic<bool> readerStarted{false};
   TerminalKeyDecoder decoder;        // the start-up drain's, then the reader thread's
   // A cursor-position report asked for and its answer.
   std::mutex reportMutex;
@@ -158,9 +159,9 @@ void takeTerminal() {
   if (!terminal.modesSaved || !posix::isForeground(STDIN_FILENO)) return;
   tcsetattr(STDIN_FILENO, TCSANOW, &terminal.rawModes);
   terminal.modesTaken = true;
-  if (!terminal.readerStarted) {
+  if (!terminal.readerStarted.load()) {
     drainWaitingKeys();
-    terminal.readerStarted = true;
+    terminal.readerStarted.store(true);
     std::thread(readerLoop).detach();
   }
 }
@@ -205,7 +206,7 @@ void startTerminalInput() {
 }
 
 bool askCursorPosition(int& row, int& column) {
-  if (!terminal.readerStarted || !posix::stdoutIsTerminal() || !posix::isForeground(STDIN_FILENO)) return false;
+  if (!terminal.readerStarted.load() || !posix::stdoutIsTerminal() || !posix::isForeground(STDIN_FILENO)) return false;
   std::unique_lock<std::mutex> lock(terminal.reportMutex);
   terminal.reportColumn = -1;
   terminal.reportWanted = true;

@@ -31,7 +31,8 @@ struct Screen {
   int lineStart = 0;   // the column this line began in
   int cells = 0;       // cells from there to the cursor
   bool located = false;  // the terminal was asked where its cursor starts
-  CursorShape shape = CursorShape::Normal;
+  // Set by the main thread, read by the resume hook's thread.
+  std::atomic<CursorShape> shape{CursorShape::Normal};
   bool shapeHookAdded = false;  // the shape is put back on every exit path
   std::atomic<bool> resized{false};
   std::atomic<bool> resumed{false};
@@ -79,7 +80,7 @@ void suspendScreen(bool resume) {
     restoreCursorShape();
     return;
   }
-  writeShape(screen.shape);
+  writeShape(screen.shape.load());
   screen.resumed.store(true);
 }
 
@@ -164,7 +165,7 @@ void termSetCursorShape(CursorShape shape) {
     host::addRestoreHook(restoreCursorShape, true);
     screen.shapeHookAdded = true;
   }
-  screen.shape = shape;
+  screen.shape.store(shape);
   put(shapeSequence(shape));
 }
 

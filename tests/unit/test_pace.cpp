@@ -2,6 +2,8 @@
 // how the key poll waits for wall time to catch up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "machine/pace.h"
@@ -169,3 +171,63 @@ TEST(PaceSetting, ValuesOfWhirlPace) {
 }
 
 }  // namespace
+
+// The key poll's pace in batches against one that waits for every pass: a
+// key comes at a known wall time, and the pass that sees it (the first due
+// at or after it) must be the same, while the batched loop wakes far less.
+struct PollRun {
+  int passesBeforeTheKey;
+  int waits;
+  int64_t keySeenAt;  // the wall time the key was seen
+};
+
+PollRun runUntilKey(int64_t batch_ns, int64_t keyArrival, int64_t step_ps) {
+  FakeClock clock;
+  const int64_t start = clock.now;
+  const int64_t arrival = start + keyArrival;
+  pace::Pacer pacer(1);
+  PollRun run{0, 0, 0};
+  auto keyWaiting = [&] { return clock.now >= arrival; };
+  // The wait ends at its deadline, or when the key comes before it.
+  auto waitUntil = [&](int64_t deadline) {
+    ++run.waits;
+    clock.now = std::max(clock.now, std::min(deadline, arrival > clock.now ? arrival : deadline));
+  };
+  for (int pass = 0;; ++pass) {
+    clock.now += 20'000;  // the pass's own work: 20 us
+    const int64_t due = pacer.keep(int64_t(pass) * step_ps, std::ref(clock), waitUntil, keyWaiting, batch_ns);
+    if (keyWaiting() && arrival <= due) {
+      run.passesBeforeTheKey = pass;
+      run.keySeenAt = clock.now;
+      return run;
+    }
+  }
+}
+
+TEST(Pacer, BatchedPassesSeeAKeyAtTheSamePassAsOneWaitAPass) {
+  const int64_t kStep = 1'020'000'000;  // WHIRL1's step, 1.02 ms
+  const int64_t kWhirl1bStep = 4'196'400'000;  // WHIRL1B's at 300000
+  struct Case {
+    int64_t step_ps, arrival_ns;
+  };
+  const Case cases[] = {
+      {kStep, 5'000'000},      {kStep, 5'100'000},   {kStep, 1'040'000},  {kStep, 1'040'001},
+      {kStep, 250'000'000},    {kStep, 333'333'333}, {kWhirl1bStep, 41'964'000},
+      {kWhirl1bStep, 100'000'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << c.step_ps << " ps, key at " << c.arrival_ns << " ns");
+    PollRun eachPass = runUntilKey(0, c.arrival_ns, c.step_ps);
+    // The first pass due at or after the key, counting from the first pass's
+    // due time (after its 20 us of work).
+    const int expected = int(((c.arrival_ns - 20'000) * 1000 + c.step_ps - 1) / c.step_ps);
+    EXPECT_EQ(eachPass.passesBeforeTheKey, expected);
+    for (int64_t batch : {kBatch_ns, kUnwatchedBatch_ns}) {
+      SCOPED_TRACE(testing::Message() << "batches of " << batch << " ns");
+      PollRun batched = runUntilKey(batch, c.arrival_ns, c.step_ps);
+      EXPECT_EQ(batched.passesBeforeTheKey, expected);
+      EXPECT_LE(batched.keySeenAt - (1'000'000'000 + c.arrival_ns), 1'000'000) << "seen within 1 ms of its arrival";
+      if (c.arrival_ns > 100'000'000) EXPECT_LT(batched.waits * 5, eachPass.waits) << "batches wake far less";
+    }
+  }
+}

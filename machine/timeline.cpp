@@ -1,0 +1,117 @@
+#include "machine/timeline.h"
+
+#include <cstring>
+
+namespace timeline {
+
+namespace {
+
+constexpr int kDacWords = 256 * 3 / 8;
+constexpr int kScreenWords = vga::kScreenBytes / 8;
+
+// A slot's version is 2 s + 1 while state s is written into it and 2 s + 2
+// once it is whole.
+struct Slot {
+  std::atomic<uint64_t> version{0};
+  std::atomic<int64_t> emulated_ps{0}, due_ns{0};
+  std::atomic<uint64_t> rgb[kDacWords];
+};
+
+struct Screen {
+  std::atomic<uint64_t> version{0};  // odd while written; generation = version / 2
+  std::atomic<uint64_t> words[kScreenWords];
+};
+
+struct Timeline {
+  Slot slots[kRing];
+  std::atomic<uint64_t> published{0};
+  std::atomic<bool> watched{false};
+  Screen screen;
+  // The machine's thread only.
+  uint64_t next = 0;
+  uint64_t dataWritesSeen = ~uint64_t(0);
+};
+Timeline line;
+
+void storeWords(std::atomic<uint64_t>* words, const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    uint64_t w;
+    std::memcpy(&w, bytes + 8 * i, 8);
+    words[i].store(w, std::memory_order_relaxed);
+  }
+}
+
+void loadWords(const std::atomic<uint64_t>* words, uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    uint64_t w = words[i].load(std::memory_order_relaxed);
+    std::memcpy(bytes + 8 * i, &w, 8);
+  }
+}
+
+void publishScreen() {
+  Screen& s = line.screen;
+  const uint64_t v = s.version.load(std::memory_order_relaxed);
+  s.version.store(v + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  storeWords(s.words, vga::screenMemory, kScreenWords);
+  s.version.store(v + 2, std::memory_order_release);
+}
+
+}  // namespace
+
+void publish(int64_t emulated_ps, int64_t due_ns) {
+  // Nobody to show them to (headless): nothing is kept.
+  if (!line.watched.load(std::memory_order_relaxed)) return;
+  if (vga::screenChanged) {
+    vga::screenChanged = false;
+    publishScreen();
+  }
+  if (vga::dacPortCounts.dataWrites == line.dataWritesSeen) return;
+  line.dataWritesSeen = vga::dacPortCounts.dataWrites;
+  const uint64_t s = line.next++;
+  Slot& slot = line.slots[s % kRing];
+  slot.version.store(2 * s + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  slot.emulated_ps.store(emulated_ps, std::memory_order_relaxed);
+  slot.due_ns.store(due_ns, std::memory_order_relaxed);
+  storeWords(slot.rgb, &vga::dacRgb[0][0], kDacWords);
+  slot.version.store(2 * s + 2, std::memory_order_release);
+  line.published.store(s + 1, std::memory_order_release);
+}
+
+void setWatched(bool watched) { line.watched.store(watched, std::memory_order_relaxed); }
+bool watched() { return line.watched.load(std::memory_order_relaxed); }
+
+uint64_t published() { return line.published.load(std::memory_order_acquire); }
+
+bool read(uint64_t sequence, DacState& out, bool withColours) {
+  const Slot& slot = line.slots[sequence % kRing];
+  const uint64_t whole = 2 * sequence + 2;
+  if (slot.version.load(std::memory_order_acquire) != whole) return false;
+  out.sequence = sequence;
+  out.emulated_ps = slot.emulated_ps.load(std::memory_order_relaxed);
+  out.due_ns = slot.due_ns.load(std::memory_order_relaxed);
+  if (withColours) loadWords(slot.rgb, &out.rgb[0][0], kDacWords);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return slot.version.load(std::memory_order_relaxed) == whole;
+}
+
+bool readScreen(uint8_t out[vga::kScreenBytes], uint64_t& generation) {
+  const Screen& s = line.screen;
+  const uint64_t v = s.version.load(std::memory_order_acquire);
+  if ((v & 1) || v / 2 <= generation) return false;
+  loadWords(s.words, out, kScreenWords);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (s.version.load(std::memory_order_relaxed) != v) return false;
+  generation = v / 2;
+  return true;
+}
+
+void reset() {
+  line.next = 0;
+  line.dataWritesSeen = ~uint64_t(0);
+  line.published.store(0, std::memory_order_release);
+  for (Slot& slot : line.slots) slot.version.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace timeline

@@ -1,0 +1,61 @@
+// The machine's states as the display sees them: every DAC state the
+// programs produce, stamped with the emulated time its writes ended at and
+// the wall time the pace had it due, and screen memory whenever it changed.
+// One thread (the machine's) publishes; any thread reads, without locks and
+// without ever seeing a half-written state: each snapshot sits in a ring
+// slot guarded by a sequence number (a seqlock), and its bytes are relaxed
+// atomics, so a read that overlaps a write is detected and thrown away.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "machine/vga.h"
+
+namespace timeline {
+
+// Snapshots kept: some 30 refreshes' worth at the fastest step the programs
+// make (a rotation, about 1 ms of emulated time).
+constexpr int kRing = 512;
+
+// Due wall time of a state published with no pace kept.
+constexpr int64_t kNoWallTime = 0;
+
+struct DacState {
+  uint64_t sequence;    // 0 for the first state published, then 1, 2, ...
+  int64_t emulated_ps;  // when its last write happened
+  int64_t due_ns;       // when the pace had that due (steady clock), or kNoWallTime
+  uint8_t rgb[256][3];
+};
+
+// ---- The machine's side (one thread)
+
+// Publishes vga::dacRgb as it stands, unless no data write reached the DAC
+// since the last publication; and screen memory when vga::screenChanged.
+// Nothing while no display watches.
+void publish(int64_t emulated_ps, int64_t due_ns);
+
+// ---- Any thread
+
+// A display reads the states (set by it once it shows them): the machine's
+// main loop then runs its steps in batches short enough for it.
+void setWatched(bool watched);
+bool watched();
+
+// States published so far; the newest is sequence published() - 1.
+uint64_t published();
+
+// Reads state `sequence`; false when it is not published yet or already
+// overwritten (kRing newer ones came since). `withColours` false reads
+// only the times.
+bool read(uint64_t sequence, DacState& out, bool withColours = true);
+
+// Copies the newest screen memory published into `out` when it is newer than
+// `generation` (0 at first) and updates that; false when nothing newer
+// could be read.
+bool readScreen(uint8_t out[vga::kScreenBytes], uint64_t& generation);
+
+// For tests and tools: forgets everything published.
+void reset();
+
+}  // namespace timeline

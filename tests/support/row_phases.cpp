@@ -1,0 +1,56 @@
+// Reads a capture of the picture (a PNG filling exactly the 4:3 picture
+// area) and says, row by row, how many rotation steps on from the start
+// picture's colours that row shows: "row steps" lines, or "row -" where no
+// phase fits the row's pixels. For the end-to-end test of the beam.
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "tools/record/record_loop.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: row_phases CAPTURE.png\n");
+    return 2;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, argv[1])) {
+    std::fprintf(stderr, "row_phases: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 1;
+  const int w = int(image.width), h = int(image.height);
+
+  const record::Loop loop = record::captureLoop(1);
+  // Phase k: the DAC after k steps; colours[f] is after f + 1, the last the start.
+  auto colourAt = [&](int k, uint8_t index) { return loop.colours[(k + record::kLoopSteps - 1) % record::kLoopSteps][index]; };
+  for (int y = 0; y < 200; ++y) {
+    // The middle of the row as scaled, and of each pixel across it.
+    const int cy = int((y + 0.5) * h / 200);
+    int best = -1, bestScore = 0;
+    for (int k = 0; k < record::kLoopSteps; ++k) {
+      int score = 0;
+      for (int x = 0; x < 320; ++x) {
+        const int cx = int((x + 0.5) * w / 320);
+        const uint8_t* p = &rgb[(size_t(cy) * w + cx) * 3];
+        const auto& c = colourAt(k, loop.pixels[y * 320 + x]);
+        score += c[0] == p[0] && c[1] == p[1] && c[2] == p[2];
+      }
+      if (score > bestScore) {
+        bestScore = score;
+        best = k;
+      } else if (score == bestScore) {
+        best = -1;  // two phases fit as well: none is known
+      }
+    }
+    if (best >= 0 && bestScore >= 300)
+      std::printf("%d %d\n", y, best);
+    else
+      std::printf("%d -\n", y);
+  }
+  return 0;
+}
