@@ -20,6 +20,30 @@ inline uint32_t sample(const uint32_t* row, const Scaler::Tap& c) {
   return c.weight ? mix(row[c.first], row[c.second], c.weight) : row[c.first];
 }
 
+// mix() of two rows of `n` pixels, a byte at a time in 16 bits (255 x 256
+// fits), which vectorises better than its 32-bit form; the pixels' top
+// bytes are 0.
+void mixRows(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, int n) {
+  const uint8_t* __restrict a8 = reinterpret_cast<const uint8_t*>(a);
+  const uint8_t* __restrict b8 = reinterpret_cast<const uint8_t*>(b);
+  uint8_t* __restrict d8 = reinterpret_cast<uint8_t*>(out);
+  const uint16_t w = uint16_t(weight), v = uint16_t(256 - weight);
+  for (int i = 0; i < 4 * n; ++i) {
+    const uint16_t sum = uint16_t(uint16_t(a8[i] * v) + uint16_t(b8[i] * w));
+    d8[i] = uint8_t(sum >> 8);
+  }
+}
+
+// Each of the 320 pixels `k` times over, with `k` known to the compiler.
+template <int k>
+void repeatPixels(const uint32_t* __restrict a, uint32_t* __restrict w) {
+  for (int x = 0; x < vga::kWidth; ++x)
+    for (int i = 0; i < k; ++i) w[x * k + i] = a[x];
+}
+using Repeat = void (*)(const uint32_t*, uint32_t*);
+constexpr Repeat repeatFor[9] = {nullptr,          repeatPixels<1>, repeatPixels<2>, repeatPixels<3>, repeatPixels<4>,
+                                 repeatPixels<5>, repeatPixels<6>, repeatPixels<7>, repeatPixels<8>};
+
 }  // namespace
 
 std::vector<Scaler::Tap> Scaler::taps(int outputSize, int sourceSize) {
@@ -50,27 +74,63 @@ void Scaler::resize(int width, int height) {
   width_ = width;
   height_ = height;
   columns_ = taps(width, vga::kWidth);
+  columnsPure_ = std::all_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight == 0; });
+  columnSource_.resize(columns_.size());
+  for (size_t x = 0; x < columns_.size(); ++x) columnSource_[x] = uint16_t(columns_[x].first);
   rows_ = taps(height, vga::kHeight);
 }
 
+// Locals and restrict, so that the loops below are vectorised: the stores
+// to 32-bit pixels could otherwise alias the sizes kept as int.
 void Scaler::scale(const uint32_t* pixels, uint32_t* out, int pitch) const {
-  for (int y = 0; y < height_; ++y) {
-    uint32_t* dst = out + size_t(y) * size_t(pitch);
-    const Tap& r = rows_[size_t(y)];
-    // Most rows repeat the one above: the picture is taller than its source.
-    if (y > 0 && r == rows_[size_t(y) - 1]) {
-      std::memcpy(dst, dst - pitch, size_t(width_) * 4);
-      continue;
-    }
-    const uint32_t* a = pixels + size_t(r.first) * vga::kWidth;
-    if (r.weight == 0) {
-      for (int x = 0; x < width_; ++x) dst[x] = sample(a, columns_[size_t(x)]);
-    } else {
-      const uint32_t* b = pixels + size_t(r.second) * vga::kWidth;
-      for (int x = 0; x < width_; ++x) {
-        const Tap& c = columns_[size_t(x)];
-        dst[x] = mix(sample(a, c), sample(b, c), r.weight);
+  const int width = width_, height = height_;
+  if (width % vga::kWidth == 0 && width / vga::kWidth <= 8) {
+    // A whole multiple across: each output row is a source row, or a mix of
+    // two, with each pixel repeated; mixing before repeating gives the same
+    // pixels and writes each output pixel once.
+    const Repeat repeat = repeatFor[width / vga::kWidth];
+    uint32_t mixed[vga::kWidth];
+    for (int y = 0; y < height; ++y) {
+      const Tap r = rows_[size_t(y)];
+      uint32_t* dst = out + size_t(y) * size_t(pitch);
+      // Most rows repeat the one above: the picture is taller than its source.
+      if (y > 0 && r == rows_[size_t(y) - 1]) {
+        std::memcpy(dst, dst - pitch, size_t(width) * 4);
+        continue;
       }
+      const uint32_t* row = pixels + size_t(r.first) * vga::kWidth;
+      if (r.weight != 0) {
+        mixRows(row, pixels + size_t(r.second) * vga::kWidth, r.weight, mixed, vga::kWidth);
+        row = mixed;
+      }
+      repeat(row, dst);
+    }
+    return;
+  }
+  // Each source row widened once; then every output row is a copy of one of
+  // them or a mix of two, the same sums as sampling both per output pixel.
+  wide_.resize(size_t(width) * vga::kHeight);
+  uint32_t* const wide = wide_.data();
+  const Tap* const columns = columns_.data();
+  const uint16_t* const source = columnSource_.data();
+  for (int sy = 0; sy < vga::kHeight; ++sy) {
+    const uint32_t* __restrict a = pixels + size_t(sy) * vga::kWidth;
+    uint32_t* __restrict w = wide + size_t(sy) * size_t(width);
+    if (columnsPure_) {
+      // No column mixes two source pixels: each takes one as it is.
+      for (int x = 0; x < width; ++x) w[x] = a[source[x]];
+    } else {
+      for (int x = 0; x < width; ++x) w[x] = sample(a, columns[x]);
+    }
+  }
+  for (int y = 0; y < height; ++y) {
+    uint32_t* __restrict dst = out + size_t(y) * size_t(pitch);
+    const Tap r = rows_[size_t(y)];
+    const uint32_t* __restrict a = wide + size_t(r.first) * size_t(width);
+    if (r.weight == 0) {
+      std::memcpy(dst, a, size_t(width) * 4);
+    } else {
+      mixRows(a, wide + size_t(r.second) * size_t(width), r.weight, dst, width);
     }
   }
 }

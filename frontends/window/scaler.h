@@ -28,4 +28,7 @@ class Scaler {
  private:
   std::vector<Tap> columns_, rows_;
   int width_ = 0, height_ = 0;
+  bool columnsPure_ = false;             // no column mixes two source pixels
+  std::vector<uint16_t> columnSource_;  // each column's source pixel, then
+  mutable std::vector<uint32_t> wide_;  // the source rows widened, while scaling
 };

@@ -31,6 +31,7 @@ struct Window {
   int scaledWidth = 0, scaledHeight = 0; // the upscale's size
   bool shown = false;                    // mapped, with its first frame
   bool onSurface = false;                // no GPU: scaled here into the window's own surface
+  bool vsync = false;                    // the renderer's present waits for the vertical blank
   Scaler scaler;                         // that scaling, at the picture's size
   bool saver = false;                    // drawing into the screensaver's window
   bool endPassedOn = false;              // the window's end (destroyed) has been passed on
@@ -77,10 +78,17 @@ bool opened(Window& win, int* frame_us) {
     SDL_StartTextInput();
   }
   SDL_DisplayMode mode;
-  int hz = 60;
+  int hz = 0;
   if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(win.window), &mode) == 0 && mode.refresh_rate > 0)
     hz = mode.refresh_rate;
-  *frame_us = 1000000 / hz;
+  // With vsync the present itself waits for the vertical blank; the display
+  // measures the interval. Without it (Xvfb, the surface path) a timer at
+  // the reported rate, or 60 Hz when there is none.
+  if (win.vsync) {
+    *frame_us = hz > 0 ? -(1000000 / hz) : kFrameAtVblank;
+  } else {
+    *frame_us = 1000000 / (hz > 0 ? hz : 60);
+  }
   return true;
 }
 
@@ -150,8 +158,11 @@ bool openWindow(void* context, const char* title, int* frame_us) {
     win.onSurface = true;
     return opened(win, frame_us);
   }
-  win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  win.renderer = SDL_CreateRenderer(win.window, -1,
+                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
   if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_RendererInfo info;
+  win.vsync = win.renderer && SDL_GetRendererInfo(win.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   if (win.renderer)
     win.screenTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                       vga::kWidth, vga::kHeight);
