@@ -14,14 +14,16 @@
 #include "machine/key_buffer.h"
 #include "machine/pace.h"
 #include "machine/scanout.h"
+#include "machine/timeline.h"
 #include "machine/vga.h"
 #include "web/dom_keys.h"
 
 // The page's side, in index.html: Module.whirl is the object it hands in.
 EM_JS(void, web_show_graphics, (), { Module.whirl.showGraphics(); });
 EM_JS(void, web_show_text, (), { Module.whirl.showText(); });
-EM_JS(void, web_present, (const uint8_t* rgba, double steps), {
-  Module.whirl.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), steps);
+EM_JS(void, web_present, (const uint8_t* rgba, double steps, const uint32_t* rowSteps), {
+  Module.whirl.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), steps,
+                       Array.from(HEAPU32.subarray(rowSteps >> 2, (rowSteps >> 2) + 200)));
 });
 EM_JS(void, web_wait_frame, (), {
   Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
@@ -68,6 +70,10 @@ struct PageDisplay {
   uint32_t pollsUntilRead = 1;
   bool presented = false;        // a frame has been shown since the display opened
   uint64_t presentedWrites = 0;  // the DAC's data writes as that frame showed them
+  ScanoutMode scanout = ScanoutMode::Raster;  // WHIRL_SCANOUT
+  ScanoutReader reader;          // the published states, as the beam met them
+  ScanoutShown shown;
+  uint32_t rowSteps[vga::kHeight];  // the rotation steps each row shows
 };
 PageDisplay page;
 
@@ -83,8 +89,16 @@ void present() {
   if (page.presented && writes == page.presentedWrites) return;
   page.presented = true;
   page.presentedWrites = writes;
-  convertScreen(page.canvasPixels, PixelOrder::Rgba);
-  web_present(reinterpret_cast<const uint8_t*>(page.canvasPixels), stepsSoFar());
+  // The page's one thread has published every step due by now: the picture
+  // is the beam's as of the newest. A state is published at each step, the
+  // first one before any, so a state's number is its step count.
+  if (page.reader.compose(page.scanout, pace::wallNow_ns(), page.canvasPixels, PixelOrder::Rgba, &page.shown)) {
+    for (int y = 0; y < vga::kHeight; ++y) page.rowSteps[y] = uint32_t(page.shown.rowSequence[y]);
+  } else {
+    convertScreen(page.canvasPixels, PixelOrder::Rgba);
+    for (uint32_t& steps : page.rowSteps) steps = uint32_t(stepsSoFar());
+  }
+  web_present(reinterpret_cast<const uint8_t*>(page.canvasPixels), stepsSoFar(), page.rowSteps);
 }
 
 // Shows the frame, yields until the next animation frame, and keeps the
@@ -191,6 +205,9 @@ void waitForKeyUntil(int64_t deadline_ns) {
 bool openDisplay(const char*) {
   if (page.open) return true;
   web_show_graphics();
+  // Refused at start when it is none of these.
+  parseScanout(settings().scanout, page.scanout);
+  timeline::setWatched(true);
   page.open = true;
   page.presented = false;
   page.sliceEnd = 0;  // the first poll shows the finished picture

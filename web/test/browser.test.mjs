@@ -63,20 +63,26 @@ const waitFor = (page, predicate, arg, timeout = 15000) =>
 // The rows of the text screen, without trailing blanks.
 const textRows = (page) => page.evaluate(() => whirl.textRows().map((r) => r.trimEnd()));
 
-// The canvas shows the rings in the table's colours rotated by the number of
-// steps done when the frame was presented, and the DAC agrees.
+// The canvas shows the rings in the table's colours, each row rotated by the
+// number of steps done when the beam scanned it, none after the frame was
+// presented, and the DAC agrees with that number. Returns the rows' steps.
 async function checkRings(page) {
-  // One evaluation sees one presented frame: the canvas and its step count.
-  const frame = await page.evaluate(() => ({ pixels: whirl.pixels(), steps: whirl.stats.steps, dac: whirl.dac() }));
+  // One evaluation sees one presented frame: the canvas and its step counts.
+  const frame = await page.evaluate(() => ({ pixels: whirl.pixels(), steps: whirl.stats.steps,
+                                             rowSteps: whirl.stats.rowSteps, dac: whirl.dac() }));
   assert.ok(frame.steps > 0, "the palette has rotated");
+  assert.equal(frame.rowSteps.length, 200);
+  assert.ok(frame.rowSteps.every((n) => n <= frame.steps), "no row is ahead of the DAC");
   for (const p of POINTS) {
     const at = (p.y * 320 + p.x) * 4;
     const shown = frame.pixels.slice(at, at + 3);
-    const expected = dacAfter(p.index, frame.steps).map(widen);
-    assert.deepEqual(shown, expected, `pixel (${p.x}, ${p.y}) of index ${p.index} after ${frame.steps} steps`);
+    const steps = frame.rowSteps[p.y];
+    const expected = dacAfter(p.index, steps).map(widen);
+    assert.deepEqual(shown, expected, `pixel (${p.x}, ${p.y}) of index ${p.index} after ${steps} steps`);
   }
   const dac = Array.from({ length: 256 }, (_, k) => frame.dac.slice(3 * k, 3 * k + 3));
   for (let k = 0; k < 256; k++) assert.deepEqual(dac[k], dacAfter(k, frame.steps), `DAC entry ${k}`);
+  return frame.rowSteps;
 }
 
 describe("WHIRL1", () => {
@@ -88,7 +94,11 @@ describe("WHIRL1", () => {
     await page.click("a[data-program=whirl1]");
     await waitFor(page, () => whirl.stats.frames >= 5 && whirl.stats.steps > 0);
 
-    await checkRings(page);
+    // Row by row as the beam met the DAC: about 12 steps from top to bottom
+    // of one refresh, and a refresh (about 14) across the beam's row.
+    const rowSteps = await checkRings(page);
+    const spread = Math.max(...rowSteps) - Math.min(...rowSteps);
+    assert.ok(spread >= 8 && spread <= 16, `the rows span ${spread} steps`);
 
     // The canvas is what the page shows, and it moves.
     assert.equal(await page.evaluate(() => whirl.graphics()), true);
@@ -146,6 +156,19 @@ describe("WHIRL1", () => {
     const foreign = requests.filter((url) => !url.startsWith(server.url));
     assert.deepEqual(foreign, [], "no request leaves the local server");
     await page.close();
+  });
+
+  test("with ?scanout=frame shows one palette a frame; a bad value is refused", async () => {
+    const { page } = await openPage(browser, server, "whirl1", undefined, "", true, "frame");
+    await waitFor(page, () => whirl.stats.frames >= 5 && whirl.stats.steps > 0);
+    const rowSteps = await checkRings(page);
+    assert.ok(rowSteps.every((n) => n === rowSteps[0]), "every row one phase");
+    await page.close();
+    const bad = (await openPage(browser, server, "whirl1", undefined, "", true, "sideways")).page;
+    await waitFor(bad, () => whirl.state === "ended");
+    assert.equal(await bad.evaluate(() => whirl.exitCode), 2);
+    assert.ok((await textRows(bad)).some((r) => r.includes("WHIRL_SCANOUT=sideways is not a scan-out")));
+    await bad.close();
   });
 
   test("runs at the pace of the PC it was made for", async () => {

@@ -71,9 +71,10 @@ export async function launchBrowser() {
 const ACCEPTED = () => localStorage.setItem("whirl.flashWarningAccepted", "yes");
 
 // A page of the site, recording every request and every page error; a
-// returning visitor's unless `returning` is false.
+// returning visitor's unless `returning` is false; `pace` and `scanout` go
+// into the address.
 export async function openPage(browser, server, hash = "", viewport = { width: 1024, height: 768 }, pace = "",
-  returning = true) {
+  returning = true, scanout = "") {
   const page = await browser.newPage({ viewport });
   if (returning) await page.addInitScript(ACCEPTED);
   const requests = [];
@@ -81,7 +82,10 @@ export async function openPage(browser, server, hash = "", viewport = { width: 1
   page.on("request", (r) => requests.push(r.url()));
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-  await page.goto(server.url + (pace ? "?pace=" + pace : "") + (hash ? "#" + hash : ""));
+  const query = new URLSearchParams();
+  if (pace) query.set("pace", pace);
+  if (scanout) query.set("scanout", scanout);
+  await page.goto(server.url + (query.size ? "?" + query : "") + (hash ? "#" + hash : ""));
   return { page, requests, errors };
 }
 
