@@ -123,7 +123,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   auto presentAt = [&](int64_t slot) {
     ScanoutShown shown;
     if (!reader->compose(mode, slot - kScanoutLatency_ns, pixels.data(), PixelOrder::Xrgb, &shown)) return;
-    frontend->present(frontend->context, pixels.data());
+    frontend->present(frontend->context, Frame{pixels.data(), reader->screen(), reader->shownDac()});
     frameStats.add(shown.sequence);
     if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
   };

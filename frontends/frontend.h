@@ -9,6 +9,13 @@
 
 constexpr int kFrameAtVblank = -1;
 
+// A frame as the display composed it from the published states.
+struct Frame {
+  const uint32_t* pixels;     // 0x00RRGGBB, row by row as the beam showed them
+  const uint8_t* indices;     // the screen memory shown, 64,000 colour indices
+  const uint8_t (*dac)[3];    // the newest DAC state shown (the only one, a frame at a time)
+};
+
 struct Frontend {
   const char* name;
   void* context;
@@ -18,8 +25,8 @@ struct Frontend {
   // minus the interval the display reports, or kFrameAtVblank when it
   // reports none.
   bool (*open)(void* context, const char* title, int* frame_us);
-  // Shows one 320 x 200 frame of 0x00RRGGBB pixels.
-  void (*present)(void* context, const uint32_t* pixels);
+  // Shows one 320 x 200 frame.
+  void (*present)(void* context, const Frame& frame);
   // Handles input for up to `timeout_ms` (until woken when negative),
   // pushing keys into the key buffer.
   void (*pollInput)(void* context, int timeout_ms);

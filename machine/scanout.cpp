@@ -146,7 +146,8 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
     const int slot = int(q % kMaxStates);
     const bool known = lookupOf_[slot] == q + 1;
     timeline::DacState& state = states_[count];
-    if (!timeline::read(q, state, !known)) return false;
+    // The newest one's colours always: shownDac() gives them.
+    if (!timeline::read(q, state, !known || count == 0)) return false;
     if (!known) {
       buildColourLookup(state.rgb, lookups_[slot], order);
       lookupOf_[slot] = q + 1;

@@ -67,6 +67,11 @@ class ScanoutReader {
   bool compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order = PixelOrder::Xrgb,
                ScanoutShown* shown = nullptr);
 
+  // After a compose: the screen memory it showed, and the DAC of the newest
+  // state it showed (the only one, in ScanoutMode::Frame).
+  const uint8_t* screen() const { return screen_; }
+  const uint8_t (*shownDac() const)[3] { return states_[0].rgb; }
+
  private:
   static constexpr int kMaxStates = 64;  // more than four refreshes' worth
   bool tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order, ScanoutShown* shown);

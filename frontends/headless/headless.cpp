@@ -11,7 +11,7 @@ bool openHeadless(void*, const char*, int* frame_us) {
   *frame_us = 0;  // never presents
   return true;
 }
-void presentHeadless(void*, const uint32_t*) {}
+void presentHeadless(void*, const Frame&) {}
 void pollHeadless(void* context, int timeout_ms) { of(context).wait(timeout_ms); }
 void wakeHeadless(void* context) { of(context).wake(); }
 

@@ -118,13 +118,6 @@ void fitToTerminal(TerminalDisplay& td) {
   td.palettePicture.resize(cols, rows, cellWidth, cellHeight);
 }
 
-// What palette mode reads of the adapter: screen memory and the DAC as they
-// are now.
-const uint8_t* readScreen(uint8_t dac[256][3]) {
-  std::memcpy(dac, vga::dacRgb, sizeof vga::dacRgb);
-  return vga::screenMemory;
-}
-
 bool openTerminal(void* context, const char*, int* frame_us) {
   TerminalDisplay& td = of(context);
   if (!isatty(STDOUT_FILENO)) {
@@ -175,15 +168,14 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   return true;
 }
 
-void presentTerminal(void* context, const uint32_t* pixels) {
+void presentTerminal(void* context, const Frame& frame) {
   TerminalDisplay& td = of(context);
   if (posix::terminalOutputHeld()) return;
   if (td.resized.exchange(false)) fitToTerminal(td);
   if (td.mode == Mode::Palette) {
     if (td.paletteLost.exchange(false)) td.palettePicture.forgetPalette();
-    uint8_t dac[256][3];
-    const uint8_t* indices = readScreen(dac);
-    if (td.palettePicture.encode(indices, dac, td.frameBytes)) {
+    // The published screen memory and DAC state the frame shows.
+    if (td.palettePicture.encode(frame.indices, frame.dac, td.frameBytes)) {
       // Armed before the first entry goes out, so that every way out puts it back.
       posix::armTerminalRestore();
       posix::writeWhole(td.frameBytes, kFrameStall_ms);
@@ -192,7 +184,7 @@ void presentTerminal(void* context, const uint32_t* pixels) {
     // An index beyond the terminal's palette: the colours, from now on.
     td.mode = Mode::TrueColour;
   }
-  td.picture.encode(pixels, td.frameBytes);
+  td.picture.encode(frame.pixels, td.frameBytes);
   posix::writeWhole(td.frameBytes, kFrameStall_ms);
 }
 

@@ -215,7 +215,8 @@ void presentOnSurface(Window& win, const uint32_t* pixels) {
   SDL_UpdateWindowSurface(win.window);
 }
 
-void presentWindow(void* context, const uint32_t* pixels) {
+void presentWindow(void* context, const Frame& frame) {
+  const uint32_t* pixels = frame.pixels;
   Window& win = of(context);
   // Mapped with its first frame, so that it never shows an empty window.
   if (!win.shown) {
