@@ -227,7 +227,9 @@ TEST(Pacer, BatchedPassesSeeAKeyAtTheSamePassAsOneWaitAPass) {
       PollRun batched = runUntilKey(batch, c.arrival_ns, c.step_ps);
       EXPECT_EQ(batched.passesBeforeTheKey, expected);
       EXPECT_LE(batched.keySeenAt - (1'000'000'000 + c.arrival_ns), 1'000'000) << "seen within 1 ms of its arrival";
-      if (c.arrival_ns > 100'000'000) EXPECT_LT(batched.waits * 5, eachPass.waits) << "batches wake far less";
+      if (c.arrival_ns > 100'000'000) {
+        EXPECT_LT(batched.waits * 5, eachPass.waits) << "batches wake far less";
+      }
     }
   }
 }
