@@ -88,22 +88,25 @@ void Scaler::scale(const uint32_t* pixels, uint32_t* out, int pitch) const {
     // A whole multiple across: each output row is a source row, or a mix of
     // two, with each pixel repeated; mixing before repeating gives the same
     // pixels and writes each output pixel once.
+    // The row is widened in a buffer that stays in cache and copied out
+    // whole: repeated stores straight into the window's image, which is not
+    // in cache, cost a read of every line first.
     const Repeat repeat = repeatFor[width / vga::kWidth];
     uint32_t mixed[vga::kWidth];
+    wide_.resize(size_t(width));
+    uint32_t* const wideRow = wide_.data();
     for (int y = 0; y < height; ++y) {
       const Tap r = rows_[size_t(y)];
-      uint32_t* dst = out + size_t(y) * size_t(pitch);
       // Most rows repeat the one above: the picture is taller than its source.
-      if (y > 0 && r == rows_[size_t(y) - 1]) {
-        std::memcpy(dst, dst - pitch, size_t(width) * 4);
-        continue;
+      if (y == 0 || !(r == rows_[size_t(y) - 1])) {
+        const uint32_t* row = pixels + size_t(r.first) * vga::kWidth;
+        if (r.weight != 0) {
+          mixRows(row, pixels + size_t(r.second) * vga::kWidth, r.weight, mixed, vga::kWidth);
+          row = mixed;
+        }
+        repeat(row, wideRow);
       }
-      const uint32_t* row = pixels + size_t(r.first) * vga::kWidth;
-      if (r.weight != 0) {
-        mixRows(row, pixels + size_t(r.second) * vga::kWidth, r.weight, mixed, vga::kWidth);
-        row = mixed;
-      }
-      repeat(row, dst);
+      std::memcpy(out + size_t(y) * size_t(pitch), wideRow, size_t(width) * 4);
     }
     return;
   }
