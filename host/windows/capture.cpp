@@ -1,0 +1,97 @@
+#include "host/windows/capture.h"
+
+#include <windows.h>
+#include <wincodec.h>
+
+#include <cstdio>
+
+#include "host/windows/win.h"
+#include "machine/scanout.h"
+#include "machine/vga.h"
+
+namespace {
+
+// Releases a COM object when it goes out of scope.
+template <class T>
+struct Com {
+  T* p = nullptr;
+  ~Com() {
+    if (p) p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+};
+
+std::string describe(HRESULT hr) {
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, DWORD(hr), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string why;
+  if (text) {
+    why = win::narrow(text);
+    LocalFree(text);
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) why.pop_back();
+  }
+  if (why.empty()) {
+    char code[32];
+    std::snprintf(code, sizeof code, "error 0x%08lX", static_cast<unsigned long>(hr));
+    why = code;
+  }
+  return why;
+}
+
+HRESULT encode(const std::wstring& path, const uint8_t* pixels, const uint8_t dac[256][3]) {
+  Com<IWICImagingFactory> factory;
+  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  Com<IWICStream> stream;
+  if (FAILED(hr = factory->CreateStream(&stream))) return hr;
+  if (FAILED(hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE))) return hr;
+  Com<IWICBitmapEncoder> encoder;
+  if (FAILED(hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder))) return hr;
+  if (FAILED(hr = encoder->Initialize(stream.p, WICBitmapEncoderNoCache))) return hr;
+  Com<IWICBitmapFrameEncode> frame;
+  Com<IPropertyBag2> options;
+  if (FAILED(hr = encoder->CreateNewFrame(&frame, &options))) return hr;
+  if (FAILED(hr = frame->Initialize(options.p))) return hr;
+  if (FAILED(hr = frame->SetSize(vga::kWidth, vga::kHeight))) return hr;
+  WICPixelFormatGUID format = GUID_WICPixelFormat8bppIndexed;
+  if (FAILED(hr = frame->SetPixelFormat(&format))) return hr;
+  if (!IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  // A VGA pixel on a 4:3 screen is 5 wide to 6 tall: 86.4 by 72 dots an
+  // inch, which the encoder stores as 3402 by 2835 a metre, exactly 6:5.
+  if (FAILED(hr = frame->SetResolution(86.4, 72.0))) return hr;
+  WICColor colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = 0xFF000000u | uint32_t(widenComponent(dac[i][0] & 0x3F)) << 16 |
+                 uint32_t(widenComponent(dac[i][1] & 0x3F)) << 8 | widenComponent(dac[i][2] & 0x3F);
+  }
+  Com<IWICPalette> palette;
+  if (FAILED(hr = factory->CreatePalette(&palette))) return hr;
+  if (FAILED(hr = palette->InitializeCustom(colours, 256))) return hr;
+  if (FAILED(hr = frame->SetPalette(palette.p))) return hr;
+  if (FAILED(hr = frame->WritePixels(vga::kHeight, vga::kWidth, vga::kScreenBytes, const_cast<BYTE*>(pixels))))
+    return hr;
+  if (FAILED(hr = frame->Commit())) return hr;
+  return encoder->Commit();
+}
+
+}  // namespace
+
+bool writeIndexedPng(const std::wstring& path, const uint8_t* pixels, const uint8_t dac[256][3], std::string& error) {
+  HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  HRESULT hr = encode(path, pixels, dac);
+  if (SUCCEEDED(init)) CoUninitialize();
+  if (SUCCEEDED(hr)) return true;
+  DeleteFileW(path.c_str());
+  error = "whirl: cannot write screenshot " + win::narrow(path) + ": " + describe(hr);
+  return false;
+}
+
+bool writeScreenshotIfAsked(std::string& error) {
+  wchar_t buffer[MAX_PATH * 4];
+  DWORD n = GetEnvironmentVariableW(L"WHIRL_SCREENSHOT", buffer, DWORD(sizeof buffer / sizeof buffer[0]));
+  if (n == 0 || n >= sizeof buffer / sizeof buffer[0] || vga::videoMode != vga::kGraphicsMode) return true;
+  return writeIndexedPng(std::wstring(buffer, n), vga::screenMemory, vga::dacRgb, error);
+}

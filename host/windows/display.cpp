@@ -1,0 +1,439 @@
+// The graphics mode on Windows: a GDI window on a thread of its own. Screen
+// memory is an 8-bit DIB whose colour table is the DAC, drawn with
+// StretchDIBits under COLORONCOLOR, so each frame changes only the 256
+// colours and never a pixel. Like a VGA's scan-out, a frame reads screen
+// memory and the DAC as they are at that moment, unsynchronised with the
+// program's writes, by design: at worst one frame shows a palette in the
+// middle of a rotation step, and the main loop never waits.
+//
+// As a screensaver the same picture fills every monitor (/s) or the
+// settings' preview (/p), and a key, a click or a mouse move ends it.
+#include <windows.h>
+#include <dwmapi.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host.h"
+#include "host/windows/keys.h"
+#include "host/windows/win.h"
+#include "machine/key_buffer.h"
+#include "machine/keycodes.h"
+#include "machine/scanout.h"
+#include "machine/vga.h"
+
+namespace {
+
+enum class Kind { Window, FullScreen, Preview };
+
+// A mouse move further than this, in pixels either way, ends the screensaver.
+constexpr int kMouseSlack = 4;
+
+struct Bitmap {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+};
+
+// What the display thread keeps; only `stop`, `pictureReady` and the events
+// are touched from other threads.
+struct Display {
+  std::atomic<bool> stop{false};
+  // Set at the program's first key poll: the picture is drawn by then, so
+  // the first frame shown is the rings, never the mode set's black screen.
+  std::atomic<bool> pictureReady{false};
+  HANDLE wake = nullptr;    // set to end the thread's wait at once
+  HANDLE closed = nullptr;  // set by the thread once its window is gone
+  bool active = false;      // open (a window, or headless)
+  bool hooksAdded = false;
+  bool shown = false;       // the graphics mode has been shown
+
+  // The display thread's own.
+  Kind kind = Kind::Window;
+  HWND hwnd = nullptr;
+  POINT cursorStart{};      // where the mouse was when the screensaver began
+  bool endPushed = false;   // the screensaver's end is on its way
+  std::vector<RECT> areas;  // where the picture goes, in client coordinates (full screen: a monitor each)
+  Bitmap bitmap{};
+  uint8_t pixels[vga::kScreenBytes];
+  bool haveFrame = false;
+};
+Display display;
+
+// The screensaver ends as the program does at a key.
+void endSaver() {
+  if (display.endPushed) return;
+  display.endPushed = true;
+  keybuf::push(keys::kEscape);
+}
+
+// Screen memory and the DAC as they are now, into the DIB.
+void snapshot() {
+  std::memcpy(display.pixels, vga::screenMemory, sizeof display.pixels);
+  for (int i = 0; i < 256; ++i) {
+    RGBQUAD& q = display.bitmap.colours[i];
+    q.rgbRed = widenComponent(vga::dacRgb[i][0] & 0x3F);
+    q.rgbGreen = widenComponent(vga::dacRgb[i][1] & 0x3F);
+    q.rgbBlue = widenComponent(vga::dacRgb[i][2] & 0x3F);
+    q.rgbReserved = 0;
+  }
+  display.haveFrame = true;
+}
+
+// The largest 4:3 rectangle centred in `area`: the VGA's picture on its
+// monitor, black bars around it.
+RECT pictureIn(const RECT& area) {
+  int w = area.right - area.left, h = area.bottom - area.top;
+  int pw = w, ph = w * 3 / 4;
+  if (ph > h) {
+    ph = h;
+    pw = h * 4 / 3;
+  }
+  RECT r;
+  r.left = area.left + (w - pw) / 2;
+  r.top = area.top + (h - ph) / 2;
+  r.right = r.left + pw;
+  r.bottom = r.top + ph;
+  return r;
+}
+
+void blacken(HDC dc, int left, int top, int right, int bottom) {
+  if (right > left && bottom > top) PatBlt(dc, left, top, right - left, bottom - top, BLACKNESS);
+}
+
+void draw(HDC dc) {
+  std::vector<RECT> areas = display.areas;
+  if (display.kind != Kind::FullScreen) {
+    RECT client;
+    GetClientRect(display.hwnd, &client);
+    areas.assign(1, client);
+  }
+  SetStretchBltMode(dc, COLORONCOLOR);
+  for (const RECT& a : areas) {
+    RECT p = pictureIn(a);
+    blacken(dc, a.left, a.top, a.right, p.top);
+    blacken(dc, a.left, p.bottom, a.right, a.bottom);
+    blacken(dc, a.left, p.top, p.left, p.bottom);
+    blacken(dc, p.right, p.top, a.right, p.bottom);
+    if (!display.haveFrame) {
+      blacken(dc, p.left, p.top, p.right, p.bottom);
+      continue;
+    }
+    StretchDIBits(dc, p.left, p.top, p.right - p.left, p.bottom - p.top, 0, 0, vga::kWidth, vga::kHeight,
+                  display.pixels, reinterpret_cast<const BITMAPINFO*>(&display.bitmap), DIB_RGB_COLORS, SRCCOPY);
+  }
+}
+
+void present() {
+  snapshot();
+  if (HDC dc = GetDC(display.hwnd)) {
+    draw(dc);
+    ReleaseDC(display.hwnd, dc);
+  }
+}
+
+// The window's key: pushed at once, or left to the WM_CHAR that
+// TranslateMessage makes of it when it types a character.
+void windowKey(MSG& msg) {
+  const unsigned vk = unsigned(msg.wParam);
+  const bool rightAlt = GetKeyState(VK_RMENU) < 0;  // AltGr types characters
+  unsigned m = 0;
+  if (GetKeyState(VK_SHIFT) < 0) m |= keys::kShift;
+  if (!rightAlt && GetKeyState(VK_CONTROL) < 0) m |= keys::kCtrl;
+  if (!rightAlt && GetKeyState(VK_LMENU) < 0) m |= keys::kAlt;
+  const char32_t unshifted = char32_t(MapVirtualKeyW(vk, MAPVK_VK_TO_CHAR) & 0x7FFF);
+  WinKey k = biosKeyFromVirtualKey(vk, unshifted, m);
+  if (k.kind == WinKey::Code) keybuf::push(k.code);
+  if (k.kind == WinKey::Text) TranslateMessage(&msg);
+}
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool saver = display.kind == Kind::FullScreen;
+  switch (message) {
+    case WM_CHAR:
+      // One '?' for a character beyond the PC's, which comes as two halves.
+      if (display.kind == Kind::Window && !(wParam >= 0xD800 && wParam < 0xDC00))
+        keybuf::push(biosKeyFromChar(char32_t(wParam)));
+      return 0;
+    case WM_SYSCHAR:
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (saver) endSaver();
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      if (saver) endSaver();
+      return 0;
+    case WM_MOUSEMOVE:
+      if (saver) {
+        POINT now;
+        GetCursorPos(&now);
+        if (std::abs(now.x - display.cursorStart.x) > kMouseSlack ||
+            std::abs(now.y - display.cursorStart.y) > kMouseSlack)
+          endSaver();
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (saver) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+    case WM_SYSCOMMAND:
+      // No other screensaver over this one.
+      if (saver && ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER)) return 0;
+      break;
+    case WM_CLOSE:
+      // Closing the window is a key, as everywhere.
+      if (display.kind == Kind::Preview) endSaver();
+      else keybuf::push(keys::kEscape);
+      return 0;
+    case WM_DESTROY:
+      // The preview's window went away, and this one with it.
+      if (display.kind == Kind::Preview && !display.stop.load()) endSaver();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      draw(dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT rect, LPARAM) {
+  display.areas.push_back(*rect);
+  return TRUE;
+}
+
+// The largest whole multiple of 320 x 240 that fits the desktop with room to spare.
+int firstScale() {
+  RECT work;
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return 2;
+  int scale = std::min((work.right - work.left) * 9 / 10 / 320, (work.bottom - work.top) * 9 / 10 / 240);
+  return scale < 1 ? 1 : scale;
+}
+
+HWND createWindow(const char* title, std::string& why) {
+  static const wchar_t kClass[] = L"WhirlVGA";
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = kClass;
+  RegisterClassExW(&wc);
+  const std::wstring caption = win::widen(title);
+  HWND hwnd = nullptr;
+  switch (display.kind) {
+    case Kind::Window: {
+      const int scale = firstScale();
+      RECT r{0, 0, 320 * scale, 240 * scale};
+      const DWORD style = WS_OVERLAPPEDWINDOW;
+      AdjustWindowRectEx(&r, style, FALSE, 0);
+      hwnd = CreateWindowExW(0, kClass, caption.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+                             r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+      break;
+    }
+    case Kind::FullScreen: {
+      // One window over the whole desktop, the picture on each monitor.
+      const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+      const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+      display.areas.clear();
+      EnumDisplayMonitors(nullptr, nullptr, addMonitor, 0);
+      if (display.areas.empty()) display.areas.push_back(RECT{x, y, x + w, y + h});
+      for (RECT& a : display.areas) OffsetRect(&a, -x, -y);
+      GetCursorPos(&display.cursorStart);
+      hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClass, caption.c_str(), WS_POPUP, x, y, w, h,
+                             nullptr, nullptr, wc.hInstance, nullptr);
+      break;
+    }
+    case Kind::Preview: {
+      RECT r;
+      GetClientRect(win::saverParent(), &r);
+      hwnd = CreateWindowExW(0, kClass, caption.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom,
+                             win::saverParent(), nullptr, wc.hInstance, nullptr);
+      break;
+    }
+  }
+  if (!hwnd) {
+    why = "cannot create a window (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  display.hwnd = hwnd;
+  if (display.kind == Kind::FullScreen) ShowCursor(FALSE);
+  ShowWindow(hwnd, SW_SHOW);
+  if (display.kind == Kind::FullScreen) SetForegroundWindow(hwnd);
+  UpdateWindow(hwnd);
+  return hwnd;
+}
+
+// The preview follows its window's size and ends with it.
+void followPreviewParent() {
+  HWND parent = win::saverParent();
+  if (!IsWindow(parent)) {
+    endSaver();
+    return;
+  }
+  RECT want, have;
+  GetClientRect(parent, &want);
+  GetClientRect(display.hwnd, &have);
+  if (want.right != have.right || want.bottom != have.bottom)
+    SetWindowPos(display.hwnd, nullptr, 0, 0, want.right, want.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void displayLoop(const char* title, std::promise<std::string> opened) {
+  std::string why;
+  if (!createWindow(title, why)) {
+    opened.set_value(why.empty() ? "no window" : why);
+    return;
+  }
+  opened.set_value("");
+  // Frames at the display's refresh: DWM's own beat where it composes the
+  // desktop, else a clock at the refresh rate GDI reports.
+  int hz = 60;
+  if (HDC dc = GetDC(display.hwnd)) {
+    int v = GetDeviceCaps(dc, VREFRESH);
+    if (v > 1 && v <= 500) hz = v;
+    ReleaseDC(display.hwnd, dc);
+  }
+  BOOL composed = FALSE;
+  bool useDwm = SUCCEEDED(DwmIsCompositionEnabled(&composed)) && composed;
+  int dwmStrikes = 0;  // flushes that returned at once: DWM gives no beat here
+  using Clock = std::chrono::steady_clock;
+  const auto frame = std::chrono::microseconds(1000000 / hz);
+  auto nextFrame = Clock::now();
+  while (!display.stop.load(std::memory_order_acquire)) {
+    auto now = Clock::now();
+    const bool ready = display.pictureReady.load(std::memory_order_acquire);
+    if (ready && now >= nextFrame) {
+      if (display.kind == Kind::Preview) followPreviewParent();
+      present();
+      nextFrame += frame;
+      if (useDwm) {
+        auto before = Clock::now();
+        DwmFlush();
+        now = Clock::now();
+        if (now - before < std::chrono::microseconds(500) && ++dwmStrikes > 30) useDwm = false;
+        if (useDwm) nextFrame = now;
+      }
+      now = Clock::now();
+      if (nextFrame < now) nextFrame = now + frame / 4;
+    }
+    DWORD wait = 10;
+    if (ready) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count();
+      wait = DWORD(left < 0 ? 0 : left > 10 ? 10 : left);
+    }
+    MsgWaitForMultipleObjects(1, &display.wake, FALSE, wait, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && display.kind == Kind::Window) {
+        // Not dispatched: Alt and F10 open no system menu, they are keys.
+        windowKey(msg);
+        continue;
+      }
+      DispatchMessageW(&msg);
+    }
+  }
+  if (display.kind == Kind::FullScreen) ShowCursor(TRUE);
+  DestroyWindow(display.hwnd);
+  SetEvent(display.closed);
+}
+
+// The mode set back to text clears the text screen: here the console the
+// program was started from, its visible part, the cursor at its top left.
+void clearConsole() {
+  if (!display.shown || !win::outputIsConsole()) return;
+  HANDLE out = win::outputHandle();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out, &info)) return;
+  const SMALL_RECT& w = info.srWindow;
+  const DWORD cells = DWORD(w.Right - w.Left + 1);
+  DWORD done;
+  for (SHORT row = w.Top; row <= w.Bottom; ++row) {
+    COORD at{w.Left, row};
+    FillConsoleOutputCharacterW(out, L' ', cells, at, &done);
+    FillConsoleOutputAttribute(out, info.wAttributes, cells, at, &done);
+  }
+  SetConsoleCursorPosition(out, COORD{w.Left, w.Top});
+}
+
+}  // namespace
+
+namespace host {
+
+bool openDisplay(const char* title) {
+  if (display.active) return true;
+  const char* name = std::getenv("WHIRL_DISPLAY");
+  const bool headless = name && std::strcmp(name, "headless") == 0;
+  if (name && *name && !headless && std::strcmp(name, "window") != 0) {
+    std::string message = std::string("whirl: WHIRL_DISPLAY=") + name +
+                          " is not a display on Windows (use window or headless)\n";
+    writeError(message.data(), message.size());
+    return false;
+  }
+  // Hooks run newest first: the window closes, then the console is cleared.
+  if (!display.hooksAdded) addRestoreHook(clearConsole, true);
+  switch (win::saverMode()) {
+    case win::SaverMode::FullScreen: display.kind = Kind::FullScreen; break;
+    case win::SaverMode::Preview: display.kind = Kind::Preview; break;
+    default: display.kind = Kind::Window; break;
+  }
+  if (!headless || display.kind != Kind::Window) {
+    SetProcessDPIAware();  // the picture drawn at the screen's own pixels, not blurred by the system
+    display.stop = false;
+    display.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    display.closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::promise<std::string> opened;
+    std::future<std::string> result = opened.get_future();
+    std::thread(displayLoop, title, std::move(opened)).detach();
+    std::string why = result.get();
+    if (!why.empty()) {
+      std::string message = "whirl: no display: window: " + why + "\n";
+      writeError(message.data(), message.size());
+      return false;
+    }
+  }
+  if (!display.hooksAdded) addRestoreHook(closeDisplay, false);
+  display.hooksAdded = true;
+  display.active = true;
+  display.shown = true;
+  return true;
+}
+
+void closeDisplay() {
+  if (!display.active) return;
+  display.active = false;
+  if (!display.wake) return;
+  display.stop.store(true, std::memory_order_release);
+  SetEvent(display.wake);
+  // The window goes before the console is given back; a thread that does
+  // not answer at once is left to the process's end.
+  WaitForSingleObject(display.closed, 500);
+}
+
+void keyPolled() {
+  // One load a pass once the first frame is allowed.
+  if (display.pictureReady.load(std::memory_order_relaxed)) return;
+  display.pictureReady.store(true, std::memory_order_release);
+  if (display.wake) SetEvent(display.wake);
+}
+
+}  // namespace host

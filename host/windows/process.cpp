@@ -1,0 +1,189 @@
+// Start and end of the process on Windows: which standard handles are the
+// console, the console control events, the restore hooks, the screenshot,
+// the exit code.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "host/host.h"
+#include "host/windows/capture.h"
+#include "host/windows/win.h"
+#include "machine/codepage.h"
+#include "machine/key_buffer.h"
+#include "machine/keycodes.h"
+
+namespace {
+
+struct Hook {
+  host::RestoreHook fn;
+  bool signalSafe;
+  std::atomic<bool> done;
+};
+constexpr int kMaxHooks = 16;
+Hook hooks[kMaxHooks];
+std::atomic<int> hookCount{0};
+
+// Run newest first, each once; from a control event or a crash only those
+// marked signal-safe (they make single system calls).
+void runHooks(bool fromEvent) {
+  for (int i = hookCount.load() - 1; i >= 0; --i) {
+    Hook& h = hooks[i];
+    if (fromEvent && !h.signalSafe) continue;
+    if (h.done.exchange(true)) continue;
+    h.fn();
+  }
+}
+
+struct Handles {
+  HANDLE input = nullptr, output = nullptr;
+  bool inputConsole = false, outputConsole = false;
+  bool keysFromConsole = false;  // the console's keys are the program's
+};
+Handles handles;
+
+// Only the console counts as the console: a character device that answers
+// to the console's own calls (NUL and serial ports do not).
+bool isConsole(HANDLE h) {
+  DWORD mode;
+  return h && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR && GetConsoleMode(h, &mode);
+}
+
+// Ctrl-C and Ctrl-Break are keys, as the PC's keyboard gave them; closing
+// the console, logging off or shutting down end the program as a hang-up
+// ends it on a terminal.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      if (handles.keysFromConsole) keybuf::push(keys::kCtrlC);
+      return TRUE;
+    case CTRL_BREAK_EVENT:
+      if (handles.keysFromConsole) keybuf::push(keys::kCtrlBreak);
+      return TRUE;
+    default:
+      runHooks(true);
+      ExitProcess(128 + 1);
+  }
+}
+
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+  runHooks(true);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// `text` to `h`: the console gets it as code page 437 characters, anything
+// else the bytes, each LF as CR LF (Windows' line end).
+void writeTo(HANDLE h, bool console, const char* text, size_t length) {
+  if (!h || h == INVALID_HANDLE_VALUE || length == 0) return;
+  std::string out;
+  out.reserve(length + 8);
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r') && !console) out += '\r';
+    out += text[i];
+  }
+  if (console) {
+    std::wstring wide;
+    for (unsigned char c : out) wide += wchar_t(unicodeFromCp437(c));
+    DWORD written;
+    WriteConsoleW(h, wide.data(), DWORD(wide.size()), &written, nullptr);
+    return;
+  }
+  const char* p = out.data();
+  size_t left = out.size();
+  while (left > 0) {
+    DWORD written = 0;
+    if (!WriteFile(h, p, DWORD(left), &written, nullptr) || written == 0) return;
+    p += written;
+    left -= written;
+  }
+}
+
+}  // namespace
+
+namespace win {
+
+HANDLE inputHandle() { return handles.input; }
+HANDLE outputHandle() { return handles.output; }
+bool inputIsConsole() { return handles.inputConsole; }
+bool outputIsConsole() { return handles.outputConsole; }
+
+std::wstring widen(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring wide(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+void finishNow(int code) {
+  runHooks(false);
+  ExitProcess(UINT(code));
+}
+
+}  // namespace win
+
+namespace host {
+
+void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver) {
+  // No dialog boxes of the system's own for a missing drive or a crash.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  if (screensaver) {
+    win::readSaverArguments();
+    if (win::saverMode() == win::SaverMode::Configure) {
+      win::showSaverSettings("WHIRL1");
+      ExitProcess(0);
+    }
+    if (win::saverMode() == win::SaverMode::Quit) ExitProcess(0);
+  }
+  screensaver = screensaver && win::saverMode() != win::SaverMode::None;
+  handles.input = GetStdHandle(STD_INPUT_HANDLE);
+  handles.output = GetStdHandle(STD_OUTPUT_HANDLE);
+  handles.inputConsole = isConsole(handles.input);
+  handles.outputConsole = isConsole(handles.output);
+  // A screensaver's standard input is whatever started it: never read.
+  inputRedirected = !screensaver && !handles.inputConsole;
+  outputRedirected = !handles.outputConsole;
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+  SetUnhandledExceptionFilter(onCrash);
+}
+
+void startInput(bool inputRedirected) {
+  if (inputRedirected || win::saverMode() != win::SaverMode::None) return;
+  handles.keysFromConsole = true;
+  win::startConsoleKeys();
+}
+
+void addRestoreHook(RestoreHook hook, bool signalSafe) {
+  int i = hookCount.load();
+  if (i == kMaxHooks) return;
+  hooks[i].fn = hook;
+  hooks[i].signalSafe = signalSafe;
+  hooks[i].done = false;
+  hookCount.store(i + 1);
+}
+
+void runRestoreHooks() { runHooks(false); }
+
+int beforeRestore(int code, std::string& message) {
+  if (!writeScreenshotIfAsked(message)) code = 1;
+  return code;
+}
+
+void exit(int code) { ExitProcess(UINT(code)); }
+
+void writeOutput(const char* text, size_t length) {
+  writeTo(handles.output, handles.outputConsole, text, length);
+}
+
+void writeError(const char* text, size_t length) {
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  writeTo(h, isConsole(h), text, length);
+}
+
+}  // namespace host

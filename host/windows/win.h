@@ -1,0 +1,39 @@
+// What the Windows host's own pieces share, beyond the seam in host/host.h.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace win {
+
+// Fixed at start: the standard handles, and whether each is the console.
+HANDLE inputHandle();
+HANDLE outputHandle();
+bool inputIsConsole();
+bool outputIsConsole();
+
+// Text for the system's wide-character calls, and back.
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+
+// The console's keys: a thread reading console input into the key buffer,
+// the console's input mode changed for that and put back on every way out.
+void startConsoleKeys();
+
+// How the program runs as a screensaver, from its command line (only when
+// its file is a .scr).
+enum class SaverMode { None, FullScreen, Preview, Configure, Quit };
+SaverMode saverMode();
+// The preview's window (/p) or the settings dialog's owner (/c), or null.
+HWND saverParent();
+// Reads the command line at start; false when the program is no .scr.
+void readSaverArguments();
+// The settings dialog (/c): there are none to set.
+void showSaverSettings(const char* title);
+
+// Ends the process at once from any thread: the restore hooks not yet run,
+// then `code`.
+[[noreturn]] void finishNow(int code);
+
+}  // namespace win
