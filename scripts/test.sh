@@ -3,13 +3,15 @@
 # end-to-end tests (headless, in tmux, in a window under Xvfb), the Debian
 # package's contents and lintian, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer,
-# the fuzzers, and both
-# programs built for the browser and tested in headless Chromium.
+# the fuzzers, both programs built for the browser and tested in headless
+# Chromium, and the Windows programs built with MinGW-w64 and tested under
+# Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 export EXTRA_PACKAGES="tmux xterm xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev
   emscripten chromium fonts-dejavu-core lintian appstream desktop-file-utils dpkg-dev groff-base man-db
+  wine64 python3
   ${EXTRA_PACKAGES:-}"
 # npm comes with Debian's nodejs or with another nodejs already on the machine.
 command -v npm >/dev/null || EXTRA_PACKAGES="$EXTRA_PACKAGES npm"
@@ -42,3 +44,10 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-60} fuzz/run.sh
 
 echo "== the web build in headless Chromium"
 web/test.sh
+
+echo "== the Windows build under Wine"
+scripts/build-windows.sh
+# Exit code 77: wine could not start here, which the script has said.
+status=0
+bash tests/windows/windows.sh build-windows build/whirl1b || status=$?
+[ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"

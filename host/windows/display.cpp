@@ -74,6 +74,14 @@ void endSaver() {
 
 // Screen memory and the DAC as they are now, into the DIB.
 void snapshot() {
+  BITMAPINFOHEADER& h = display.bitmap.header;
+  h.biSize = sizeof h;
+  h.biWidth = vga::kWidth;
+  h.biHeight = -vga::kHeight;  // top row first, as in screen memory
+  h.biPlanes = 1;
+  h.biBitCount = 8;
+  h.biCompression = BI_RGB;
+  h.biClrUsed = 256;
   std::memcpy(display.pixels, vga::screenMemory, sizeof display.pixels);
   for (int i = 0; i < 256; ++i) {
     RGBQUAD& q = display.bitmap.colours[i];

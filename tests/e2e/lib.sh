@@ -74,6 +74,7 @@ colourful() {
 # A second capture differs from the first in over 1,000 pixels: the colours move.
 moving() {
   shot two
-  changed=$(compare -metric AE "$WORK/one.png" "$WORK/two.png" null: 2>&1 | cut -d' ' -f1)
-  [ "${changed%.*}" -gt 1000 ]
+  # A count of a million or more comes as 1.2e+06: awk reads it whole.
+  changed=$(compare -metric AE "$WORK/one.png" "$WORK/two.png" null: 2>&1 | awk '{printf "%d", $1}')
+  [ "$changed" -gt 1000 ]
 }

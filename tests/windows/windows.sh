@@ -1,0 +1,161 @@
+#!/bin/bash
+# The Windows programs under Wine, with a Wine prefix of the test's own and a
+# private X server: only system DLLs imported; the exact start picture
+# through WIC; WHIRL1 in a window that animates and ends on a key with 0;
+# WHIRL1B's prompt in the console and, redirected, the same transcript as the
+# Linux build's; the screensaver full screen (/s), as a preview (/p) and its
+# settings (/c).
+# Usage: windows.sh BUILD_WINDOWS_DIR LINUX_WHIRL1B
+set -u
+BIN=$(cd "$1" && pwd)
+LINUX_WHIRL1B=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/../e2e/lib.sh"
+need Xvfb xdotool tmux convert compare python3
+
+WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+[ -x "$WINE" ] || { echo "SKIP: wine is not installed (wine64)"; exit 77; }
+
+# --- the imports: nothing but the system's own DLLs
+system_dlls=" kernel32.dll user32.dll gdi32.dll msvcrt.dll ole32.dll shell32.dll dwmapi.dll "
+for program in whirl1.exe whirl1b.exe whirl1.scr; do
+  [ -f "$BIN/$program" ] || fail "$program was not built"
+  for dll in $(x86_64-w64-mingw32-objdump -p "$BIN/$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+    case "$system_dlls" in *" $dll "*) ;; *) fail "$program imports $dll, not a system DLL" ;; esac
+  done
+done
+echo "imports: PASS"
+
+# --- Wine, in a prefix of the test's own, stopped at the end
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+stop_wine() { "$WINESERVER" -k >/dev/null 2>&1; cleanup; }
+trap stop_wine EXIT
+# The X server first: Wine's desktop, made at the first start, keeps the
+# display it found then.
+start_xvfb
+if ! timeout 120 "$WINE" wineboot --init > "$WORK/wineboot.log" 2>&1; then
+  echo "SKIP: wine cannot start (wineboot failed or took over 120 s): $(tail -2 "$WORK/wineboot.log" | tr '\n' ' ')"
+  exit 77
+fi
+# The first start goes on setting up in the background: let it finish.
+timeout 60 "$WINESERVER" -w
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# --- the exact picture: a key at the first poll, the screenshot through WIC
+printf x | WHIRL_DISPLAY=headless WHIRL_SCREENSHOT="$(winpath "$WORK/start.png")" timeout 60 \
+  "$WINE" "$BIN/whirl1.exe" > "$WORK/out" 2> "$WORK/err"
+rc=$?
+[ "$rc" = 0 ] || fail "screenshot run: exit code $rc; stderr: $(cat "$WORK/err")"
+python3 "$HERE/same_picture.py" "$WORK/start.png" "$HERE/../golden/whirl1_start.png" || fail "the picture differs"
+echo "picture: PASS"
+
+# --- WHIRL1B redirected: the Linux build's transcript, CR LF line ends aside
+transcript() {  # INPUT (printf format) PROGRAM...: stdout, stderr and exit code in one file
+  local input=$1
+  shift
+  printf "$input" | WHIRL_DISPLAY=headless timeout 60 "$@" > "$WORK/t.out" 2> "$WORK/t.err"
+  echo "exit $?" >> "$WORK/t.err"
+}
+for input in '40000%%\n7\n' '12abc\r\n&H10\r\n' '2147483648\r-5\n' '19\b2\n' 'junk\0335\n' '12\003' 'é\n7\n' '12' ''; do
+  transcript "$input" env -u NO87 "$LINUX_WHIRL1B"
+  cat "$WORK/t.out" "$WORK/t.err" > "$WORK/linux"
+  transcript "$input" "$WINE" "$BIN/whirl1b.exe"
+  # Windows' line ends are CR LF, and nothing else has a CR.
+  grep -q $'[^\r]$' <(sed '$d' "$WORK/t.out") && [ -s "$WORK/t.out" ] && fail "input '$input': a line without CR LF"
+  tr -d '\r' < "$WORK/t.out" | cat - "$WORK/t.err" | tr -d '\r' > "$WORK/windows"
+  cmp -s "$WORK/linux" "$WORK/windows" ||
+    { diff "$WORK/linux" "$WORK/windows" >&2; fail "input '$input': the transcript differs from Linux's"; }
+done
+echo "redirected transcript: PASS"
+
+find_window() {  # TITLE: sets WINDOW to the visible X window of that name
+  WINDOW=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [ -n "$WINDOW" ]
+}
+SHOT_WINDOW=root
+
+# --- WHIRL1 in a window, started from a console (a terminal under Wine)
+run_in_terminal 100 30 "'$WINE' '$BIN/whirl1.exe'"
+wait_for 30 find_window WHIRL1 || fail "no window titled WHIRL1 appeared: $(tm capture-pane -p | grep .)"
+geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')
+w=${geometry%x*}; h=${geometry#*x}
+[ $(( w * 3 )) -eq $(( h * 4 )) ] || fail "first size $geometry is not 4:3"
+wait_for 15 colourful || fail "the rings are not in colour ($colours colours)"
+wait_for 10 moving || fail "the colours do not move ($changed pixels changed)"
+echo "window $geometry, $colours colours, $changed pixels changed between two captures"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key shift
+sleep 0.5
+ended && fail "Shift alone ended the program"
+xdotool key a
+wait_for 10 ended || fail "a key did not end the program"
+[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+echo "window and key: PASS"
+
+# --- WHIRL1B's prompt in the console: a typed, edited line, then the window
+tm kill-server 2>/dev/null
+rm -f "$WORK/rc" "$WORK/stty.after"
+run_in_terminal 100 30 "'$WINE' '$BIN/whirl1b.exe'"
+prompt_shown() { tm capture-pane -p | grep -q '^?'; }
+wait_for 30 prompt_shown || fail "no prompt: $(tm capture-pane -p)"
+tm capture-pane -p | grep -q '^Enter speed value: (300000 works good for my P3-850mhz machine' || fail "prompt: $(tm capture-pane -p)"
+tm send-keys 1 9 BSpace 2 Enter
+wait_for 30 find_window WHIRL1B || fail "no window after the speed value: $(tm capture-pane -p)"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key space
+wait_for 10 ended || fail "a key did not end WHIRL1B"
+[ "$(exit_code)" = 0 ] || fail "WHIRL1B: exit code $(exit_code), not 0"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after WHIRL1B"
+echo "console prompt: PASS"
+tm kill-server 2>/dev/null
+
+# --- the screensaver, full screen: covers the screen, a move of a few
+# pixels is no end, a longer one is
+xdotool mousemove 600 500
+( "$WINE" "$BIN/whirl1.scr" /S; echo $? > "$WORK/saver.rc" ) &
+wait_for 30 find_window WHIRL1 || fail "/S: no screensaver window"
+geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')
+[ "$geometry" = 1280x1024 ] || fail "/S: the window is $geometry, not the screen's 1280x1024"
+wait_for 15 colourful || fail "/S: the rings are not in colour ($colours colours)"
+wait_for 10 moving || fail "/S: the colours do not move"
+xdotool mousemove_relative 2 2
+sleep 0.5
+[ -s "$WORK/saver.rc" ] && fail "/S: a move of 2 pixels ended it"
+xdotool mousemove_relative 40 30
+wait_for 10 test -s "$WORK/saver.rc" || fail "/S: a mouse move did not end it"
+[ "$(cat "$WORK/saver.rc")" = 0 ] || fail "/S: exit code $(cat "$WORK/saver.rc"), not 0"
+echo "screensaver /S: PASS"
+
+# -s, and a click ends it
+( "$WINE" "$BIN/whirl1.scr" -s; echo $? > "$WORK/saver2.rc" ) &
+wait_for 30 find_window WHIRL1 || fail "-s: no screensaver window"
+wait_for 15 colourful || fail "-s: the rings are not in colour"
+xdotool click 1
+wait_for 10 test -s "$WORK/saver2.rc" || fail "-s: a click did not end it"
+[ "$(cat "$WORK/saver2.rc")" = 0 ] || fail "-s: exit code $(cat "$WORK/saver2.rc"), not 0"
+echo "screensaver -s: PASS"
+
+# --- the preview, in a window the test made: /p:HWND; it ends with that window
+"$WINE" "$BIN/preview_host.exe" > "$WORK/host.out" 2>&1 &
+host_pid=$!
+wait_for 30 test -s "$WORK/host.out" || fail "the preview's window did not open"
+hwnd=$(head -1 "$WORK/host.out" | tr -d '\r')
+( "$WINE" "$BIN/whirl1.scr" "/p:$hwnd"; echo $? > "$WORK/preview.rc" ) &
+wait $host_pid
+host_rc=$?
+[ "$host_rc" = 0 ] || fail "/p: $(tr -d '\r' < "$WORK/host.out" | tail -1)"
+wait_for 10 test -s "$WORK/preview.rc" || fail "/p: the screensaver did not end with its window"
+[ "$(cat "$WORK/preview.rc")" = 0 ] || fail "/p: exit code $(cat "$WORK/preview.rc"), not 0"
+echo "screensaver /p: PASS"
+
+# --- the settings: a short dialog that says there are none
+( "$WINE" "$BIN/whirl1.scr" /c; echo $? > "$WORK/settings.rc" ) &
+wait_for 30 find_window WHIRL1 || fail "/c: no dialog"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key Return
+wait_for 10 test -s "$WORK/settings.rc" || fail "/c: the dialog did not close on Enter"
+[ "$(cat "$WORK/settings.rc")" = 0 ] || fail "/c: exit code $(cat "$WORK/settings.rc"), not 0"
+echo "screensaver /c: PASS"
+echo "PASS"
