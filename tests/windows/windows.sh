@@ -42,6 +42,11 @@ fi
 timeout 60 "$WINESERVER" -w
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
+# --- the key mapping's cases
+"$WINE" "$BIN/test_keys.exe" | tr -d '\r' > "$WORK/keys.out"
+[ "${PIPESTATUS[0]}" = 0 ] || fail "$(cat "$WORK/keys.out")"
+cat "$WORK/keys.out"
+
 # --- the exact picture: a key at the first poll, the screenshot through WIC
 printf x | WHIRL_DISPLAY=headless WHIRL_SCREENSHOT="$(winpath "$WORK/start.png")" timeout 60 \
   "$WINE" "$BIN/whirl1.exe" > "$WORK/out" 2> "$WORK/err"
@@ -57,12 +62,16 @@ transcript() {  # INPUT (printf format) PROGRAM...: stdout, stderr and exit code
   printf "$input" | WHIRL_DISPLAY=headless timeout 60 "$@" > "$WORK/t.out" 2> "$WORK/t.err"
   echo "exit $?" >> "$WORK/t.err"
 }
-for input in '40000%%\n7\n' '12abc\r\n&H10\r\n' '2147483648\r-5\n' '19\b2\n' 'junk\0335\n' '12\003' 'é\n7\n' '12' ''; do
-  transcript "$input" env -u NO87 "$LINUX_WHIRL1B"
+# Each case: NO87's value (- for unset) and the input.
+for case in "-|40000%%\n7\n" "-|12abc\r\n&H10\r\n" "-|2147483648\r-5\n" "-|19\b2\n" "-|junk\0335\n" \
+            "-|12\003" "-|é\n7\n" "-|12" "-|" "no coprocessor|5\n"; do
+  no87=${case%%|*} input=${case#*|}
+  [ "$no87" = - ] && no87_env=(-u NO87) || no87_env=("NO87=$no87")
+  transcript "$input" env "${no87_env[@]}" "$LINUX_WHIRL1B"
   cat "$WORK/t.out" "$WORK/t.err" > "$WORK/linux"
-  transcript "$input" "$WINE" "$BIN/whirl1b.exe"
+  transcript "$input" env "${no87_env[@]}" "$WINE" "$BIN/whirl1b.exe"
   # Windows' line ends are CR LF, and nothing else has a CR.
-  grep -q $'[^\r]$' <(sed '$d' "$WORK/t.out") && [ -s "$WORK/t.out" ] && fail "input '$input': a line without CR LF"
+  sed '$d' "$WORK/t.out" | grep -q -v $'\r$' && fail "input '$input': a line ended without CR LF"
   tr -d '\r' < "$WORK/t.out" | cat - "$WORK/t.err" | tr -d '\r' > "$WORK/windows"
   cmp -s "$WORK/linux" "$WORK/windows" ||
     { diff "$WORK/linux" "$WORK/windows" >&2; fail "input '$input': the transcript differs from Linux's"; }
@@ -109,6 +118,39 @@ wait_for 10 ended || fail "a key did not end WHIRL1B"
 [ "$(exit_code)" = 0 ] || fail "WHIRL1B: exit code $(exit_code), not 0"
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after WHIRL1B"
 echo "console prompt: PASS"
+
+# Edited in place (Left, Insert), then Ctrl-C: "*Break*", the pause, and a key
+# ends it with 0.
+tm kill-server 2>/dev/null
+rm -f "$WORK/rc" "$WORK/stty.after"
+run_in_terminal 100 30 "'$WINE' '$BIN/whirl1b.exe'"
+wait_for 30 prompt_shown || fail "no prompt: $(tm capture-pane -p)"
+tm send-keys 1 2 3 Left Left Insert x
+wait_for 10 eval 'tm capture-pane -p | grep -qx "? 1x23"' || fail "the edit shows: $(tm capture-pane -p | grep '^?')"
+tm send-keys C-c
+wait_for 10 eval 'tm capture-pane -p | grep -qx "Hit any key to return to system"' || fail "no pause after Ctrl-C: $(tm capture-pane -p)"
+tm capture-pane -p | grep -qx '? 1x23\*Break\*' || fail "no *Break*: $(tm capture-pane -p)"
+ended && fail "ended before a key at the pause"
+tm send-keys q
+wait_for 10 ended || fail "a key at the pause did not end it"
+[ "$(exit_code)" = 0 ] || fail "break: exit code $(exit_code), not 0"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the break"
+echo "console editing and break: PASS"
+
+# A fatal error in the console: the line saying why, the report, the pause,
+# exit code 255.
+tm kill-server 2>/dev/null
+rm -f "$WORK/rc" "$WORK/stty.after"
+run_in_terminal 100 30 "WHIRL_DISPLAY=terminal '$WINE' '$BIN/whirl1.exe'"
+wait_for 30 eval 'tm capture-pane -p | grep -qx "Hit any key to return to system"' || fail "no pause after the error: $(tm capture-pane -p)"
+tm capture-pane -p | grep -qx 'whirl: WHIRL_DISPLAY=terminal is not a display on Windows (use window or headless)' ||
+  fail "no reason: $(tm capture-pane -p)"
+tm capture-pane -p | grep -qx 'Illegal function call in module WHIRL1   at address 1000:0011' || fail "no report: $(tm capture-pane -p)"
+tm send-keys Enter
+wait_for 10 ended || fail "a key at the error's pause did not end it"
+[ "$(exit_code)" = 255 ] || fail "error: exit code $(exit_code), not 255"
+cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the error"
+echo "console error report: PASS"
 tm kill-server 2>/dev/null
 
 # --- the screensaver, full screen: covers the screen, a move of a few
