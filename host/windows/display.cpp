@@ -139,6 +139,13 @@ void draw(HDC dc) {
 
 void present() {
   snapshot();
+  // Shown with its first frame, the finished rings, never a black picture first.
+  if (!IsWindowVisible(display.hwnd)) {
+    ShowWindow(display.hwnd, SW_SHOW);
+    if (display.kind == Kind::FullScreen) SetForegroundWindow(display.hwnd);
+    UpdateWindow(display.hwnd);
+    return;
+  }
   if (HDC dc = GetDC(display.hwnd)) {
     draw(dc);
     ReleaseDC(display.hwnd, dc);
@@ -286,9 +293,6 @@ HWND createWindow(const char* title, std::string& why) {
   }
   display.hwnd = hwnd;
   if (display.kind == Kind::FullScreen) ShowCursor(FALSE);
-  ShowWindow(hwnd, SW_SHOW);
-  if (display.kind == Kind::FullScreen) SetForegroundWindow(hwnd);
-  UpdateWindow(hwnd);
   return hwnd;
 }
 
