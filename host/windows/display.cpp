@@ -310,11 +310,11 @@ void followPreviewParent() {
     SetWindowPos(display.hwnd, nullptr, 0, 0, want.right, want.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void displayLoop(const char* title, std::promise<std::string> opened) {
+[[noreturn]] void displayLoop(const char* title, std::promise<std::string> opened) {
   std::string why;
   if (!createWindow(title, why)) {
     opened.set_value(why.empty() ? "no window" : why);
-    return;
+    win::stayToTheEnd();
   }
   opened.set_value("");
   // Frames at the display's refresh: DWM's own beat where it composes the
@@ -367,6 +367,7 @@ void displayLoop(const char* title, std::promise<std::string> opened) {
   if (display.kind == Kind::FullScreen) ShowCursor(TRUE);
   DestroyWindow(display.hwnd);
   SetEvent(display.closed);
+  win::stayToTheEnd();
 }
 
 // The mode set back to text clears the text screen: here the console the

@@ -39,7 +39,7 @@ void readerLoop(HANDLE h) {
       }
     }
     input.changed.notify_all();
-    if (!ok || n == 0) return;
+    if (!ok || n == 0) win::stayToTheEnd();
   }
 }
 
@@ -105,7 +105,7 @@ void consoleLoop(HANDLE h) {
   for (;;) {
     INPUT_RECORD records[64];
     DWORD n = 0;
-    if (!ReadConsoleInputW(h, records, 64, &n)) return;
+    if (!ReadConsoleInputW(h, records, 64, &n)) win::stayToTheEnd();
     for (DWORD i = 0; i < n; ++i)
       if (records[i].EventType == KEY_EVENT) pushKeyEvent(records[i].Event.KeyEvent);
   }

@@ -32,6 +32,13 @@ void readSaverArguments();
 // The settings dialog (/c): there are none to set.
 void showSaverSettings(const char* title);
 
+// Ends a thread of the host's by waiting for the process's end. A thread
+// that returns just as the process ends is killed outright under Wine, and
+// the process's exit code lost with it.
+[[noreturn]] inline void stayToTheEnd() {
+  for (;;) Sleep(INFINITE);
+}
+
 // Ends the process at once from any thread: the restore hooks not yet run,
 // then `code`.
 [[noreturn]] void finishNow(int code);
