@@ -12,8 +12,9 @@ set(allowed
   "runtime:machine host/host.h"
   "programs:runtime machine"
   "host/posix:host/host.h machine"
+  "host/windows:host/host.h machine"
   "host/null:host/host.h"
-  "frontends:frontends host/host.h host/posix machine"
+  "frontends:frontends host/host.h host/posix host/windows machine"
   "web:web host/host.h machine"
   "tools/record:tools/record programs runtime machine host/posix/replace_file.h")
 
@@ -49,9 +50,10 @@ foreach(rule IN LISTS allowed)
   endforeach()
 endforeach()
 
-# host/posix must not call into frontends/: no symbol the front-ends define
-# is named there (the display driver tells the process what it must know).
-file(GLOB posix_sources "${SOURCE_DIR}/host/posix/*.cpp")
+# host/posix and host/windows must not call into frontends/: no symbol the
+# front-ends define is named there (the display driver tells the process
+# what it must know).
+file(GLOB posix_sources "${SOURCE_DIR}/host/posix/*.cpp" "${SOURCE_DIR}/host/windows/*.cpp")
 foreach(source IN LISTS posix_sources)
   file(STRINGS "${source}" calls REGEX "(displayLost|noteOpenFailure|platform::|k[A-Z][a-z]+Frontend)")
   if(calls)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "host/windows/settings.h"
 #include "host/windows/win.h"
 #include "machine/scanout.h"
 #include "machine/vga.h"
@@ -90,8 +91,7 @@ bool writeIndexedPng(const std::wstring& path, const uint8_t* pixels, const uint
 }
 
 bool writeScreenshotIfAsked(std::string& error) {
-  wchar_t buffer[MAX_PATH * 4];
-  DWORD n = GetEnvironmentVariableW(L"WHIRL_SCREENSHOT", buffer, DWORD(sizeof buffer / sizeof buffer[0]));
-  if (n == 0 || n >= sizeof buffer / sizeof buffer[0] || vga::videoMode != vga::kGraphicsMode) return true;
-  return writeIndexedPng(std::wstring(buffer, n), vga::screenMemory, vga::dacRgb, error);
+  const std::wstring& path = win::settings().screenshot;
+  if (path.empty() || vga::videoMode != vga::kGraphicsMode) return true;
+  return writeIndexedPng(path, vga::screenMemory, vga::dacRgb, error);
 }

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/windows/capture.h"
+#include "host/windows/settings.h"
 #include "host/windows/win.h"
 #include "machine/codepage.h"
 #include "machine/key_buffer.h"
@@ -41,6 +42,10 @@ struct Handles {
   bool keysFromConsole = false;  // the console's keys are the program's
 };
 Handles handles;
+
+// Why the display went away, set on the display thread before the key that
+// ends the program; empty while it is there.
+std::string lostDisplayMessage;
 
 // Only the console counts as the console: a character device that answers
 // to the console's own calls (NUL and serial ports do not).
@@ -121,19 +126,40 @@ std::string narrow(const std::wstring& wide) {
   return utf8;
 }
 
-void finishNow(int code) {
+void finishNow(int code, const std::string& message) {
   runHooks(false);
+  std::string line = message + "\n";
+  host::writeError(line.data(), line.size());
   ExitProcess(UINT(code));
+}
+
+void noteDisplayLost(const std::string& message) { lostDisplayMessage = message; }
+
+void clearConsole() {
+  if (!handles.outputConsole) return;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(handles.output, &info)) return;
+  const SMALL_RECT& w = info.srWindow;
+  const DWORD cells = DWORD(w.Right - w.Left + 1);
+  DWORD done;
+  for (SHORT row = w.Top; row <= w.Bottom; ++row) {
+    COORD at{w.Left, row};
+    FillConsoleOutputCharacterW(handles.output, L' ', cells, at, &done);
+    FillConsoleOutputAttribute(handles.output, info.wAttributes, cells, at, &done);
+  }
+  SetConsoleCursorPosition(handles.output, COORD{w.Left, w.Top});
 }
 
 }  // namespace win
 
 namespace host {
 
-void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver) {
+const Settings& settings() { return win::settings(); }
+
+StartState start(bool screensaverModule) {
   // No dialog boxes of the system's own for a missing drive or a crash.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  if (screensaver) {
+  if (screensaverModule) {
     win::readSaverArguments();
     if (win::saverMode() == win::SaverMode::Configure) {
       win::showSaverSettings("WHIRL1");
@@ -141,16 +167,18 @@ void start(bool& inputRedirected, bool& outputRedirected, bool& screensaver) {
     }
     if (win::saverMode() == win::SaverMode::Quit) ExitProcess(0);
   }
-  screensaver = screensaver && win::saverMode() != win::SaverMode::None;
+  StartState started;
+  started.screensaver = screensaverModule && win::saverMode() != win::SaverMode::None;
   handles.input = GetStdHandle(STD_INPUT_HANDLE);
   handles.output = GetStdHandle(STD_OUTPUT_HANDLE);
   handles.inputConsole = isConsole(handles.input);
   handles.outputConsole = isConsole(handles.output);
   // A screensaver's standard input is whatever started it: never read.
-  inputRedirected = !screensaver && !handles.inputConsole;
-  outputRedirected = !handles.outputConsole;
+  started.inputRedirected = !started.screensaver && !handles.inputConsole;
+  started.outputRedirected = !handles.outputConsole;
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   SetUnhandledExceptionFilter(onCrash);
+  return started;
 }
 
 void startInput(bool inputRedirected) {
@@ -170,8 +198,12 @@ void addRestoreHook(RestoreHook hook, bool signalSafe) {
 
 void runRestoreHooks() { runHooks(false); }
 
-int beforeRestore(int code, std::string& message) {
+int screenshotAndExitCode(int code, std::string& message) {
   if (!writeScreenshotIfAsked(message)) code = 1;
+  if (!lostDisplayMessage.empty()) {
+    message = lostDisplayMessage;
+    code = 1;
+  }
   return code;
 }
 

@@ -40,7 +40,14 @@ void showSaverSettings(const char* title);
 }
 
 // Ends the process at once from any thread: the restore hooks not yet run,
-// then `code`.
-[[noreturn]] void finishNow(int code);
+// `message` and a line end on standard error, then `code`.
+[[noreturn]] void finishNow(int code, const std::string& message);
+
+// The display went away: `message` is reported at the end, exit code 1.
+void noteDisplayLost(const std::string& message);
+
+// The mode set back to text clears the text screen: here the console the
+// program was started from (its visible part), the cursor at its top left.
+void clearConsole();
 
 }  // namespace win

@@ -143,7 +143,7 @@ tm kill-server 2>/dev/null
 rm -f "$WORK/rc" "$WORK/stty.after"
 run_in_terminal 100 30 "WHIRL_DISPLAY=terminal '$WINE' '$BIN/whirl1.exe'"
 wait_for 30 eval 'tm capture-pane -p | grep -qx "Hit any key to return to system"' || fail "no pause after the error: $(tm capture-pane -p)"
-tm capture-pane -p | grep -qx 'whirl: WHIRL_DISPLAY=terminal is not a display on Windows (use window or headless)' ||
+tm capture-pane -p | grep -qx 'whirl: no display: terminal: not in the Windows build' ||
   fail "no reason: $(tm capture-pane -p)"
 tm capture-pane -p | grep -qx 'Illegal function call in module WHIRL1   at address 1000:0011' || fail "no report: $(tm capture-pane -p)"
 tm send-keys Enter

@@ -1,26 +1,19 @@
-// The graphics mode on Windows: a GDI window on a thread of its own. Screen
-// memory is an 8-bit DIB whose colour table is the DAC, drawn with
-// StretchDIBits under COLORONCOLOR, so each frame changes only the 256
-// colours and never a pixel. Like a VGA's scan-out, a frame reads screen
-// memory and the DAC as they are at that moment, unsynchronised with the
-// program's writes, by design: at worst one frame shows a palette in the
-// middle of a rotation step, and the main loop never waits.
+// The emulated screen in a GDI window, for Windows. Screen memory is an
+// 8-bit DIB whose colour table is the DAC, drawn with StretchDIBits under
+// COLORONCOLOR, so a frame changes only the 256 colours and never a pixel:
+// the largest 4:3 picture the window holds, black around it.
 //
 // As a screensaver the same picture fills every monitor (/s) or the
 // settings' preview (/p), and a key, a click or a mouse move ends it.
 #include <windows.h>
 #include <dwmapi.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "host/host.h"
+#include "frontends/frontend.h"
 #include "host/windows/keys.h"
 #include "host/windows/win.h"
 #include "machine/key_buffer.h"
@@ -40,30 +33,22 @@ struct Bitmap {
   RGBQUAD colours[256];
 };
 
-// What the display thread keeps; only `stop`, `pictureReady` and the events
-// are touched from other threads.
-struct Display {
-  std::atomic<bool> stop{false};
-  // Set at the program's first key poll: the picture is drawn by then, so
-  // the first frame shown is the rings, never the mode set's black screen.
-  std::atomic<bool> pictureReady{false};
-  HANDLE wake = nullptr;    // set to end the thread's wait at once
-  HANDLE closed = nullptr;  // set by the thread once its window is gone
-  bool active = false;      // open (a window, or headless)
-  bool hooksAdded = false;
-  bool shown = false;       // the graphics mode has been shown
-
-  // The display thread's own.
+// What the window keeps; all of it on the display thread, but for the
+// wake-up event.
+struct GdiWindow {
+  HANDLE wake = nullptr;    // set to end a pollInput wait at once
   Kind kind = Kind::Window;
   HWND hwnd = nullptr;
   POINT cursorStart{};      // where the mouse was when the screensaver began
   bool endPushed = false;   // the screensaver's end is on its way
   std::vector<RECT> areas;  // where the picture goes, in client coordinates (full screen: a monitor each)
+  bool useDwm = false;      // DWM composes the desktop: frames at its beat
+  int dwmStrikes = 0;       // flushes that returned at once: DWM gives no beat here
   Bitmap bitmap{};
   uint8_t pixels[vga::kScreenBytes];
   bool haveFrame = false;
 };
-Display display;
+GdiWindow display;
 
 // The screensaver ends as the program does at a key.
 void endSaver() {
@@ -73,7 +58,7 @@ void endSaver() {
 }
 
 // Screen memory and the DAC as they are now, into the DIB.
-void snapshot() {
+void snapshot(const uint8_t* screen, const uint8_t (*dac)[3]) {
   BITMAPINFOHEADER& h = display.bitmap.header;
   h.biSize = sizeof h;
   h.biWidth = vga::kWidth;
@@ -82,12 +67,12 @@ void snapshot() {
   h.biBitCount = 8;
   h.biCompression = BI_RGB;
   h.biClrUsed = 256;
-  std::memcpy(display.pixels, vga::screenMemory, sizeof display.pixels);
+  std::memcpy(display.pixels, screen, sizeof display.pixels);
   for (int i = 0; i < 256; ++i) {
     RGBQUAD& q = display.bitmap.colours[i];
-    q.rgbRed = widenComponent(vga::dacRgb[i][0] & 0x3F);
-    q.rgbGreen = widenComponent(vga::dacRgb[i][1] & 0x3F);
-    q.rgbBlue = widenComponent(vga::dacRgb[i][2] & 0x3F);
+    q.rgbRed = widenComponent(dac[i][0] & 0x3F);
+    q.rgbGreen = widenComponent(dac[i][1] & 0x3F);
+    q.rgbBlue = widenComponent(dac[i][2] & 0x3F);
     q.rgbReserved = 0;
   }
   display.haveFrame = true;
@@ -137,8 +122,23 @@ void draw(HDC dc) {
   }
 }
 
-void present() {
-  snapshot();
+// The preview follows its window's size and ends with it.
+void followPreviewParent() {
+  HWND parent = win::saverParent();
+  if (!IsWindow(parent)) {
+    endSaver();
+    return;
+  }
+  RECT want, have;
+  GetClientRect(parent, &want);
+  GetClientRect(display.hwnd, &have);
+  if (want.right != have.right || want.bottom != have.bottom)
+    SetWindowPos(display.hwnd, nullptr, 0, 0, want.right, want.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void presentIndexed(void*, const uint8_t* screen, const uint8_t (*dac)[3]) {
+  if (display.kind == Kind::Preview) followPreviewParent();
+  snapshot(screen, dac);
   // Shown with its first frame, the finished rings, never a black picture first.
   if (!IsWindowVisible(display.hwnd)) {
     ShowWindow(display.hwnd, SW_SHOW);
@@ -149,6 +149,16 @@ void present() {
   if (HDC dc = GetDC(display.hwnd)) {
     draw(dc);
     ReleaseDC(display.hwnd, dc);
+  }
+  // Where DWM composes the desktop, the frame is shown at its next pass:
+  // waiting for it keeps the frames at its beat.
+  if (display.useDwm) {
+    LARGE_INTEGER before, after, rate;
+    QueryPerformanceCounter(&before);
+    DwmFlush();
+    QueryPerformanceCounter(&after);
+    QueryPerformanceFrequency(&rate);
+    if ((after.QuadPart - before.QuadPart) * 2000 < rate.QuadPart && ++display.dwmStrikes > 30) display.useDwm = false;
   }
 }
 
@@ -213,7 +223,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_DESTROY:
       // The preview's window went away, and this one with it.
-      if (display.kind == Kind::Preview && !display.stop.load()) endSaver();
+      if (display.kind == Kind::Preview) endSaver();
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -296,29 +306,21 @@ HWND createWindow(const char* title, std::string& why) {
   return hwnd;
 }
 
-// The preview follows its window's size and ends with it.
-void followPreviewParent() {
-  HWND parent = win::saverParent();
-  if (!IsWindow(parent)) {
-    endSaver();
-    return;
+bool openGdi(void*, const char* title, int* frame_us) {
+  switch (win::saverMode()) {
+    case win::SaverMode::FullScreen: display.kind = Kind::FullScreen; break;
+    case win::SaverMode::Preview: display.kind = Kind::Preview; break;
+    default: display.kind = Kind::Window; break;
   }
-  RECT want, have;
-  GetClientRect(parent, &want);
-  GetClientRect(display.hwnd, &have);
-  if (want.right != have.right || want.bottom != have.bottom)
-    SetWindowPos(display.hwnd, nullptr, 0, 0, want.right, want.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-[[noreturn]] void displayLoop(const char* title, std::promise<std::string> opened) {
+  SetProcessDPIAware();  // the picture drawn at the screen's own pixels, not blurred by the system
+  display.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::string why;
-  if (!createWindow(title, why)) {
-    opened.set_value(why.empty() ? "no window" : why);
-    win::stayToTheEnd();
+  if (!display.wake || !createWindow(title, why)) {
+    noteOpenFailure("window", why.empty() ? "no window" : why.c_str());
+    return false;
   }
-  opened.set_value("");
   // Frames at the display's refresh: DWM's own beat where it composes the
-  // desktop, else a clock at the refresh rate GDI reports.
+  // desktop, else a clock at the refresh rate GDI reports (60 Hz without).
   int hz = 60;
   if (HDC dc = GetDC(display.hwnd)) {
     int v = GetDeviceCaps(dc, VREFRESH);
@@ -326,127 +328,31 @@ void followPreviewParent() {
     ReleaseDC(display.hwnd, dc);
   }
   BOOL composed = FALSE;
-  bool useDwm = SUCCEEDED(DwmIsCompositionEnabled(&composed)) && composed;
-  int dwmStrikes = 0;  // flushes that returned at once: DWM gives no beat here
-  using Clock = std::chrono::steady_clock;
-  const auto frame = std::chrono::microseconds(1000000 / hz);
-  auto nextFrame = Clock::now();
-  while (!display.stop.load(std::memory_order_acquire)) {
-    auto now = Clock::now();
-    const bool ready = display.pictureReady.load(std::memory_order_acquire);
-    if (ready && now >= nextFrame) {
-      if (display.kind == Kind::Preview) followPreviewParent();
-      present();
-      nextFrame += frame;
-      if (useDwm) {
-        auto before = Clock::now();
-        DwmFlush();
-        now = Clock::now();
-        if (now - before < std::chrono::microseconds(500) && ++dwmStrikes > 30) useDwm = false;
-        if (useDwm) nextFrame = now;
-      }
-      now = Clock::now();
-      if (nextFrame < now) nextFrame = now + frame / 4;
-    }
-    DWORD wait = 10;
-    if (ready) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - now).count();
-      wait = DWORD(left < 0 ? 0 : left > 10 ? 10 : left);
-    }
-    MsgWaitForMultipleObjects(1, &display.wake, FALSE, wait, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && display.kind == Kind::Window) {
-        // Not dispatched: Alt and F10 open no system menu, they are keys.
-        windowKey(msg);
-        continue;
-      }
-      DispatchMessageW(&msg);
-    }
-  }
-  if (display.kind == Kind::FullScreen) ShowCursor(TRUE);
-  DestroyWindow(display.hwnd);
-  SetEvent(display.closed);
-  win::stayToTheEnd();
+  display.useDwm = SUCCEEDED(DwmIsCompositionEnabled(&composed)) && composed;
+  *frame_us = 1000000 / hz;
+  return true;
 }
 
-// The mode set back to text clears the text screen: here the console the
-// program was started from, its visible part, the cursor at its top left.
-void clearConsole() {
-  if (!display.shown || !win::outputIsConsole()) return;
-  HANDLE out = win::outputHandle();
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(out, &info)) return;
-  const SMALL_RECT& w = info.srWindow;
-  const DWORD cells = DWORD(w.Right - w.Left + 1);
-  DWORD done;
-  for (SHORT row = w.Top; row <= w.Bottom; ++row) {
-    COORD at{w.Left, row};
-    FillConsoleOutputCharacterW(out, L' ', cells, at, &done);
-    FillConsoleOutputAttribute(out, info.wAttributes, cells, at, &done);
+// The 32-bit frame is never asked for: presentIndexed draws instead.
+void presentUnused(void*, const uint32_t*) {}
+
+void pollGdi(void*, int timeout_ms) {
+  MsgWaitForMultipleObjects(1, &display.wake, FALSE, timeout_ms < 0 ? INFINITE : DWORD(timeout_ms), QS_ALLINPUT);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && display.kind == Kind::Window) {
+      // Not dispatched: Alt and F10 open no system menu, they are keys.
+      windowKey(msg);
+      continue;
+    }
+    DispatchMessageW(&msg);
   }
-  SetConsoleCursorPosition(out, COORD{w.Left, w.Top});
+}
+
+void wakeGdi(void*) {
+  if (display.wake) SetEvent(display.wake);
 }
 
 }  // namespace
 
-namespace host {
-
-bool openDisplay(const char* title) {
-  if (display.active) return true;
-  const char* name = std::getenv("WHIRL_DISPLAY");
-  const bool headless = name && std::strcmp(name, "headless") == 0;
-  if (name && *name && !headless && std::strcmp(name, "window") != 0) {
-    std::string message = std::string("whirl: WHIRL_DISPLAY=") + name +
-                          " is not a display on Windows (use window or headless)\n";
-    writeError(message.data(), message.size());
-    return false;
-  }
-  // Hooks run newest first: the window closes, then the console is cleared.
-  if (!display.hooksAdded) addRestoreHook(clearConsole, true);
-  switch (win::saverMode()) {
-    case win::SaverMode::FullScreen: display.kind = Kind::FullScreen; break;
-    case win::SaverMode::Preview: display.kind = Kind::Preview; break;
-    default: display.kind = Kind::Window; break;
-  }
-  if (!headless || display.kind != Kind::Window) {
-    SetProcessDPIAware();  // the picture drawn at the screen's own pixels, not blurred by the system
-    display.stop = false;
-    display.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    display.closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::promise<std::string> opened;
-    std::future<std::string> result = opened.get_future();
-    std::thread(displayLoop, title, std::move(opened)).detach();
-    std::string why = result.get();
-    if (!why.empty()) {
-      std::string message = "whirl: no display: window: " + why + "\n";
-      writeError(message.data(), message.size());
-      return false;
-    }
-  }
-  if (!display.hooksAdded) addRestoreHook(closeDisplay, false);
-  display.hooksAdded = true;
-  display.active = true;
-  display.shown = true;
-  return true;
-}
-
-void closeDisplay() {
-  if (!display.active) return;
-  display.active = false;
-  if (!display.wake) return;
-  display.stop.store(true, std::memory_order_release);
-  SetEvent(display.wake);
-  // The window goes before the console is given back; a thread that does
-  // not answer at once is left to the process's end.
-  WaitForSingleObject(display.closed, 500);
-}
-
-void keyPolled() {
-  // One load a pass once the first frame is allowed.
-  if (display.pictureReady.load(std::memory_order_relaxed)) return;
-  display.pictureReady.store(true, std::memory_order_release);
-  if (display.wake) SetEvent(display.wake);
-}
-
-}  // namespace host
+const Frontend kWindowFrontend{"window", nullptr, openGdi, presentUnused, pollGdi, wakeGdi, presentIndexed};
