@@ -11,7 +11,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/common/ending.h"
 #include "host/host.h"
 #include "host/posix/capture.h"
 #include "host/posix/input.h"
@@ -31,21 +31,6 @@
 
 namespace {
 
-struct Hook {
-  host::RestoreHook fn;
-  bool signalSafe;
-  std::atomic<bool> done;
-};
-constexpr int kMaxHooks = 16;
-Hook hooks[kMaxHooks];
-std::atomic<int> hookCount{0};
-
-// Set by the display when it went away, for the end to report.
-struct LostDisplay {
-  std::mutex lock;
-  std::string message;  // empty while the display is there
-};
-LostDisplay lostDisplay;
 
 bool outputIsTerminal = false;
 bool outputTakesSequences = false;
@@ -73,12 +58,7 @@ bool holdTerminal(int most_ms) {
 void runHooks(bool fromSignal) {
   if (!ending.exchange(true)) holdTerminal(200);
   posix::TtouBlocked quiet;
-  for (int i = hookCount.load() - 1; i >= 0; --i) {
-    Hook& h = hooks[i];
-    if (fromSignal && !h.signalSafe) continue;
-    if (h.done.exchange(true)) continue;
-    h.fn();
-  }
+  ending::runRestoreHooks(fromSignal);
 }
 
 std::mutex suspendMutex;
@@ -251,10 +231,7 @@ void blockExitSignalsOnThisThread() {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
-void noteDisplayLost(const std::string& message) {
-  std::lock_guard<std::mutex> hold(lostDisplay.lock);
-  lostDisplay.message = message;
-}
+void noteDisplayLost(const std::string& message) { ending::noteLostDisplay(message); }
 
 void finishNow(int code, const std::string& message) {
   runHooks(false);
@@ -303,25 +280,13 @@ void startInput(bool inputRedirected) {
   if (!inputRedirected && !posix::screensaverAsked() && !keysFromWindowOnly) startTerminalInput();
 }
 
-void addRestoreHook(RestoreHook hook, bool signalSafe) {
-  int i = hookCount.load();
-  if (i == kMaxHooks) return;
-  hooks[i].fn = hook;
-  hooks[i].signalSafe = signalSafe;
-  hooks[i].done = false;
-  hookCount.store(i + 1);
-}
+void addRestoreHook(RestoreHook hook, bool signalSafe) { ending::addRestoreHook(hook, signalSafe); }
 
 void runRestoreHooks() { runHooks(false); }
 
 int screenshotAndExitCode(int code, std::string& message) {
   if (!writeScreenshotIfAsked(message)) code = 1;
-  std::lock_guard<std::mutex> hold(lostDisplay.lock);
-  if (!lostDisplay.message.empty()) {
-    message = lostDisplay.message;
-    code = 1;
-  }
-  return code;
+  return ending::codeAfterLostDisplay(code, message);
 }
 
 void exit(int code) { _exit(code); }

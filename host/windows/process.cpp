@@ -3,9 +3,9 @@
 // the exit code.
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
+#include "host/common/ending.h"
 #include "host/host.h"
 #include "host/windows/capture.h"
 #include "host/windows/settings.h"
@@ -16,25 +16,9 @@
 
 namespace {
 
-struct Hook {
-  host::RestoreHook fn;
-  bool signalSafe;
-  std::atomic<bool> done;
-};
-constexpr int kMaxHooks = 16;
-Hook hooks[kMaxHooks];
-std::atomic<int> hookCount{0};
-
-// Run newest first, each once; from a control event or a crash only those
-// marked signal-safe (they make single system calls).
-void runHooks(bool fromEvent) {
-  for (int i = hookCount.load() - 1; i >= 0; --i) {
-    Hook& h = hooks[i];
-    if (fromEvent && !h.signalSafe) continue;
-    if (h.done.exchange(true)) continue;
-    h.fn();
-  }
-}
+// From a control event or a crash only the hooks marked signal-safe run
+// (they make single system calls).
+void runHooks(bool fromEvent) { ending::runRestoreHooks(fromEvent); }
 
 struct Handles {
   HANDLE input = nullptr, output = nullptr;
@@ -43,9 +27,6 @@ struct Handles {
 };
 Handles handles;
 
-// Why the display went away, set on the display thread before the key that
-// ends the program; empty while it is there.
-std::string lostDisplayMessage;
 
 // Only the console counts as the console: a character device that answers
 // to the console's own calls (NUL and serial ports do not).
@@ -133,7 +114,7 @@ void finishNow(int code, const std::string& message) {
   ExitProcess(UINT(code));
 }
 
-void noteDisplayLost(const std::string& message) { lostDisplayMessage = message; }
+void noteDisplayLost(const std::string& message) { ending::noteLostDisplay(message); }
 
 void clearConsole() {
   if (!handles.outputConsole) return;
@@ -187,24 +168,13 @@ void startInput(bool inputRedirected) {
   win::startConsoleKeys();
 }
 
-void addRestoreHook(RestoreHook hook, bool signalSafe) {
-  int i = hookCount.load();
-  if (i == kMaxHooks) return;
-  hooks[i].fn = hook;
-  hooks[i].signalSafe = signalSafe;
-  hooks[i].done = false;
-  hookCount.store(i + 1);
-}
+void addRestoreHook(RestoreHook hook, bool signalSafe) { ending::addRestoreHook(hook, signalSafe); }
 
 void runRestoreHooks() { runHooks(false); }
 
 int screenshotAndExitCode(int code, std::string& message) {
   if (!writeScreenshotIfAsked(message)) code = 1;
-  if (!lostDisplayMessage.empty()) {
-    message = lostDisplayMessage;
-    code = 1;
-  }
-  return code;
+  return ending::codeAfterLostDisplay(code, message);
 }
 
 void exit(int code) { ExitProcess(UINT(code)); }

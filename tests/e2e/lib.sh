@@ -63,6 +63,22 @@ SCRIPT
 exit_code() { cat "$WORK/rc" 2>/dev/null; }
 ended() { [ -s "$WORK/rc" ]; }
 
+# rerun_in_terminal COMMAND: run_in_terminal 100 30 COMMAND in a fresh tmux
+# server, the last run's results gone.
+rerun_in_terminal() {
+  tm kill-server 2>/dev/null
+  rm -f "$WORK/rc" "$WORK/stty.after"
+  run_in_terminal 100 30 "$1"
+}
+
+# ended_with CODE WHAT: the run ends within 10 s, with exit code CODE and the
+# terminal's modes as they were before it.
+ended_with() {
+  wait_for 10 ended || fail "$2: the program did not end"
+  [ "$(exit_code)" = "$1" ] || fail "$2: exit code $(exit_code), not $1"
+  cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "$2: terminal modes differ after the run"
+}
+
 # Captures of the screen, or of the window SHOT_WINDOW names, and what they show.
 shot() { import -window "${SHOT_WINDOW:-root}" "$WORK/$1.png"; }
 # At least 100 colours: the rings are there.

@@ -85,7 +85,7 @@ find_window() {  # TITLE: sets WINDOW to the visible X window of that name
 SHOT_WINDOW=root
 
 # --- WHIRL1 in a window, started from a console (a terminal under Wine)
-run_in_terminal 100 30 "'$WINE' '$BIN/whirl1.exe'"
+rerun_in_terminal "'$WINE' '$BIN/whirl1.exe'"
 wait_for 30 find_window WHIRL1 || fail "no window titled WHIRL1 appeared: $(tm capture-pane -p | grep .)"
 geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')
 w=${geometry%x*}; h=${geometry#*x}
@@ -98,15 +98,11 @@ xdotool key shift
 sleep 0.5
 ended && fail "Shift alone ended the program"
 xdotool key a
-wait_for 10 ended || fail "a key did not end the program"
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+ended_with 0 "a key in the window"
 echo "window and key: PASS"
 
 # --- WHIRL1B's prompt in the console: a typed, edited line, then the window
-tm kill-server 2>/dev/null
-rm -f "$WORK/rc" "$WORK/stty.after"
-run_in_terminal 100 30 "'$WINE' '$BIN/whirl1b.exe'"
+rerun_in_terminal "'$WINE' '$BIN/whirl1b.exe'"
 prompt_shown() { tm capture-pane -p | grep -q '^?'; }
 wait_for 30 prompt_shown || fail "no prompt: $(tm capture-pane -p)"
 tm capture-pane -p | grep -q '^Enter speed value: (300000 works good for my P3-850mhz machine' || fail "prompt: $(tm capture-pane -p)"
@@ -114,16 +110,12 @@ tm send-keys 1 9 BSpace 2 Enter
 wait_for 30 find_window WHIRL1B || fail "no window after the speed value: $(tm capture-pane -p)"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key space
-wait_for 10 ended || fail "a key did not end WHIRL1B"
-[ "$(exit_code)" = 0 ] || fail "WHIRL1B: exit code $(exit_code), not 0"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after WHIRL1B"
+ended_with 0 "WHIRL1B, a key in the window"
 echo "console prompt: PASS"
 
 # Edited in place (Left, Insert), then Ctrl-C: "*Break*", the pause, and a key
 # ends it with 0.
-tm kill-server 2>/dev/null
-rm -f "$WORK/rc" "$WORK/stty.after"
-run_in_terminal 100 30 "'$WINE' '$BIN/whirl1b.exe'"
+rerun_in_terminal "'$WINE' '$BIN/whirl1b.exe'"
 wait_for 30 prompt_shown || fail "no prompt: $(tm capture-pane -p)"
 tm send-keys 1 2 3 Left Left Insert x
 wait_for 10 eval 'tm capture-pane -p | grep -qx "? 1x23"' || fail "the edit shows: $(tm capture-pane -p | grep '^?')"
@@ -132,24 +124,18 @@ wait_for 10 eval 'tm capture-pane -p | grep -qx "Hit any key to return to system
 tm capture-pane -p | grep -qx '? 1x23\*Break\*' || fail "no *Break*: $(tm capture-pane -p)"
 ended && fail "ended before a key at the pause"
 tm send-keys q
-wait_for 10 ended || fail "a key at the pause did not end it"
-[ "$(exit_code)" = 0 ] || fail "break: exit code $(exit_code), not 0"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the break"
+ended_with 0 "a key at the pause after a break"
 echo "console editing and break: PASS"
 
 # A fatal error in the console: the line saying why, the report, the pause,
 # exit code 255.
-tm kill-server 2>/dev/null
-rm -f "$WORK/rc" "$WORK/stty.after"
-run_in_terminal 100 30 "WHIRL_DISPLAY=terminal '$WINE' '$BIN/whirl1.exe'"
+rerun_in_terminal "WHIRL_DISPLAY=terminal '$WINE' '$BIN/whirl1.exe'"
 wait_for 30 eval 'tm capture-pane -p | grep -qx "Hit any key to return to system"' || fail "no pause after the error: $(tm capture-pane -p)"
 tm capture-pane -p | grep -qx 'whirl: no display: terminal: not in the Windows build' ||
   fail "no reason: $(tm capture-pane -p)"
 tm capture-pane -p | grep -qx 'Illegal function call in module WHIRL1   at address 1000:0011' || fail "no report: $(tm capture-pane -p)"
 tm send-keys Enter
-wait_for 10 ended || fail "a key at the error's pause did not end it"
-[ "$(exit_code)" = 255 ] || fail "error: exit code $(exit_code), not 255"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the error"
+ended_with 255 "a key at the pause after an error"
 echo "console error report: PASS"
 tm kill-server 2>/dev/null
 
