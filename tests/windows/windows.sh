@@ -93,6 +93,16 @@ w=${geometry%x*}; h=${geometry#*x}
 wait_for 15 colourful || fail "the rings are not in colour ($colours colours)"
 wait_for 10 moving || fail "the colours do not move ($changed pixels changed)"
 echo "window $geometry, $colours colours, $changed pixels changed between two captures"
+# Resized wide, the picture keeps 4:3 in the middle, black at the sides.
+xdotool windowsize "$WINDOW" 1000 500
+letterboxed() {
+  import -window "$WINDOW" "$WORK/wide.png"
+  [ "$(convert "$WORK/wide.png" -format '%w %h' info:)" = "1000 500" ] &&
+  [ "$(convert "$WORK/wide.png" -crop 160x500+0+0 +repage -format '%[max]' info:)" = 0 ] &&
+  [ "$(convert "$WORK/wide.png" -crop 160x500+840+0 +repage -format '%[max]' info:)" = 0 ] &&
+  [ "$(convert "$WORK/wide.png" -crop 600x400+200+50 +repage -unique-colors -format '%w' info:)" -gt 50 ]
+}
+wait_for 10 letterboxed || fail "resized to 1000x500, the picture is not 4:3 between black bars"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key shift
 sleep 0.5
