@@ -3,6 +3,7 @@
 // the exit code.
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "host/common/ending.h"
@@ -23,7 +24,7 @@ void runHooks(bool fromEvent) { ending::runRestoreHooks(fromEvent); }
 struct Handles {
   HANDLE input = nullptr, output = nullptr;
   bool inputConsole = false, outputConsole = false;
-  bool keysFromConsole = false;  // the console's keys are the program's
+  std::atomic<bool> keysFromConsole{false};  // the console's keys are the program's (read by the control events' thread)
 };
 Handles handles;
 

@@ -11,7 +11,7 @@ BIN=$(cd "$1" && pwd)
 LINUX_WHIRL1B=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../e2e/lib.sh"
-need Xvfb xdotool tmux convert compare python3
+need Xvfb xdotool tmux convert compare python3 unzip
 
 WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
@@ -26,6 +26,14 @@ for program in whirl1.exe whirl1b.exe whirl1.scr; do
   done
 done
 echo "imports: PASS"
+
+# --- the zip: the three programs and the README, its lines ended CR LF
+zip=$BIN/whirl-windows.zip
+[ "$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')" = "whirl/README.txt whirl/whirl1.exe whirl/whirl1.scr whirl/whirl1b.exe " ] ||
+  fail "the zip holds: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+unzip -p "$zip" whirl/README.txt | grep -q -v $'\r$' && fail "the zip's README has lines not ended CR LF"
+unzip -p "$zip" whirl/README.txt | grep -qi 'right-click whirl1.scr and choose Install' || fail "the zip's README does not say how to install the screensaver"
+echo "zip: PASS"
 
 # --- Wine, in a prefix of the test's own, stopped at the end
 export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
