@@ -77,16 +77,10 @@ void conWrite(const char* text, size_t n) {
   prepare();
   std::wstring wide;
   wide.reserve(n);
+  // Control characters become the screen's symbols for them (the PC's
+  // glyphs), never the console's controls.
   for (size_t i = 0; i < n; ++i) wide += wchar_t(glyphFromCp437(uint8_t(text[i])));
-  // Control characters are the screen's symbols here, never its controls:
-  // written as cells, not through the processed output.
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  bufferInfo(info);
-  DWORD mode = 0;
-  GetConsoleMode(out(), &mode);
-  SetConsoleMode(out(), mode & ~DWORD(ENABLE_PROCESSED_OUTPUT));
   writeWide(wide);
-  SetConsoleMode(out(), mode);
 }
 
 void conLineEnd() { writeWide(L"\r\n"); }
