@@ -26,6 +26,10 @@ for program in whirl1.exe whirl1b.exe whirl1.scr; do
   done
 done
 echo "imports: PASS"
+# The name the Screen Saver Settings list (string resource 1) and the file's
+# own name in its version resource.
+strings -el "$BIN/whirl1.scr" | grep -qx WHIRL1 || fail "whirl1.scr has no name for the Screen Saver Settings"
+strings -el "$BIN/whirl1.scr" | grep -qx whirl1.scr || fail "whirl1.scr has no version resource naming it"
 
 # --- the zip: the three programs and the README, its lines ended CR LF
 zip=$BIN/whirl-windows.zip
