@@ -80,6 +80,9 @@ void pushKeyEvent(const KEY_EVENT_RECORD& key) {
   }
   // A character outside the PC's reach arrives as two halves: one '?'.
   if (ch >= 0xD800 && ch < 0xDC00) return;
+  // Ctrl-Break reaches the program as the console's control event, whatever
+  // the input mode; a key record of it as well would be a second break.
+  if (key.wVirtualKeyCode == VK_CANCEL) return;
   const unsigned m = modifiersFromControlState(key.dwControlKeyState);
   const char32_t unshifted = char32_t(MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_CHAR) & 0x7FFF);
   WinKey k = biosKeyFromVirtualKey(key.wVirtualKeyCode, unshifted, m);
