@@ -40,7 +40,10 @@ unzip -p "$zip" whirl/README.txt | grep -qi 'right-click whirl1.scr and choose I
 echo "zip: PASS"
 
 # --- Wine, in a prefix of the test's own, stopped at the end
-export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Nothing outside the test's folder: no Mono or Gecko fetched, no menu
+# entries made, the desktop's data and cache folders its own.
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
 stop_wine() { "$WINESERVER" -k >/dev/null 2>&1; cleanup; }
 trap stop_wine EXIT
 # The X server first: Wine's desktop, made at the first start, keeps the
