@@ -63,11 +63,10 @@ HRESULT encode(const std::wstring& path, const uint8_t* pixels, const uint8_t da
   // A VGA pixel on a 4:3 screen is 5 wide to 6 tall: 86.4 by 72 dots an
   // inch, which the encoder stores as 3402 by 2835 a metre, exactly 6:5.
   if (FAILED(hr = frame->SetResolution(86.4, 72.0))) return hr;
+  uint8_t wide[256][3];
+  widenDac(dac, wide);
   WICColor colours[256];
-  for (int i = 0; i < 256; ++i) {
-    colours[i] = 0xFF000000u | uint32_t(widenComponent(dac[i][0] & 0x3F)) << 16 |
-                 uint32_t(widenComponent(dac[i][1] & 0x3F)) << 8 | widenComponent(dac[i][2] & 0x3F);
-  }
+  for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | uint32_t(wide[i][0]) << 16 | uint32_t(wide[i][1]) << 8 | wide[i][2];
   Com<IWICPalette> palette;
   if (FAILED(hr = factory->CreatePalette(&palette))) return hr;
   if (FAILED(hr = palette->InitializeCustom(colours, 256))) return hr;
@@ -80,13 +79,39 @@ HRESULT encode(const std::wstring& path, const uint8_t* pixels, const uint8_t da
 
 }  // namespace
 
+// The temporary file being written, removed on any way out that ends the
+// program before it is renamed (a console event, a crash).
+std::wstring pendingTemporary;
+
+void removePendingScreenshot() {
+  if (!pendingTemporary.empty()) DeleteFileW(pendingTemporary.c_str());
+}
+
 bool writeIndexedPng(const std::wstring& path, const uint8_t* pixels, const uint8_t dac[256][3], std::string& error) {
+  const std::string name = win::narrow(path);
+  // What may not be replaced is refused before anything is made.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = "whirl: cannot write screenshot " + name + ": Is a directory";
+    return false;
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    error = "whirl: cannot write screenshot " + name + ": the file is read-only";
+    return false;
+  }
+  // Written beside its target and renamed over it once complete, so that it
+  // appears only whole.
+  const std::wstring temporary = path + L".whirl-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  pendingTemporary = temporary;
   HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  HRESULT hr = encode(path, pixels, dac);
+  HRESULT hr = encode(temporary, pixels, dac);
   if (SUCCEEDED(init)) CoUninitialize();
+  if (SUCCEEDED(hr) && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    hr = HRESULT_FROM_WIN32(GetLastError());
+  if (FAILED(hr)) DeleteFileW(temporary.c_str());
+  pendingTemporary.clear();
   if (SUCCEEDED(hr)) return true;
-  DeleteFileW(path.c_str());
-  error = "whirl: cannot write screenshot " + win::narrow(path) + ": " + describe(hr);
+  error = "whirl: cannot write screenshot " + name + ": " + describe(hr);
   return false;
 }
 

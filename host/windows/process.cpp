@@ -48,12 +48,14 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
       if (handles.keysFromConsole) keybuf::push(keys::kCtrlBreak);
       return TRUE;
     default:
+      removePendingScreenshot();
       runHooks(true);
       ExitProcess(128 + 1);
   }
 }
 
 LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+  removePendingScreenshot();
   runHooks(true);
   return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -18,7 +18,7 @@ WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 [ -x "$WINE" ] || { echo "SKIP: wine is not installed (wine64)"; exit 77; }
 
 # --- the imports: nothing but the system's own DLLs
-system_dlls=" kernel32.dll user32.dll gdi32.dll msvcrt.dll ole32.dll shell32.dll dwmapi.dll "
+system_dlls=" kernel32.dll user32.dll gdi32.dll msvcrt.dll ole32.dll shell32.dll advapi32.dll dwmapi.dll "
 for program in whirl1.exe whirl1b.exe whirl1.scr; do
   [ -f "$BIN/$program" ] || fail "$program was not built"
   for dll in $(x86_64-w64-mingw32-objdump -p "$BIN/$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
@@ -69,6 +69,20 @@ rc=$?
 [ "$rc" = 0 ] || fail "screenshot run: exit code $rc; stderr: $(cat "$WORK/err")"
 python3 "$HERE/same_picture.py" "$WORK/start.png" "$HERE/../golden/whirl1_start.png" || fail "the picture differs"
 echo "picture: PASS"
+
+# A file there is replaced whole; a directory is refused with exit code 1;
+# no temporary file is left either way.
+mkdir "$WORK/shots" "$WORK/shots/a directory"
+echo junk > "$WORK/shots/old.png"
+printf x | WHIRL_DISPLAY=headless WHIRL_SCREENSHOT="$(winpath "$WORK/shots/old.png")" timeout 60 "$WINE" "$BIN/whirl1.exe"
+python3 "$HERE/same_picture.py" "$WORK/shots/old.png" "$HERE/../golden/whirl1_start.png" >/dev/null || fail "an old file was not replaced by the picture"
+printf x | WHIRL_DISPLAY=headless WHIRL_SCREENSHOT="$(winpath "$WORK/shots/a directory")" timeout 60 \
+  "$WINE" "$BIN/whirl1.exe" 2> "$WORK/err"
+rc=$?
+[ "$rc" = 1 ] || fail "a directory as the screenshot: exit code $rc, not 1"
+grep -q '^whirl: cannot write screenshot .*a directory: ' "$WORK/err" || fail "a directory as the screenshot: $(cat "$WORK/err")"
+[ "$(ls "$WORK/shots" | tr '\n' ' ')" = "a directory old.png " ] || fail "left behind: $(ls "$WORK/shots")"
+echo "screenshot replaced or refused: PASS"
 
 # --- WHIRL1B redirected: the Linux build's transcript, CR LF line ends aside
 transcript() {  # INPUT (printf format) PROGRAM...: stdout, stderr and exit code in one file

@@ -69,13 +69,9 @@ void snapshot(const uint8_t* screen, const uint8_t (*dac)[3]) {
   h.biCompression = BI_RGB;
   h.biClrUsed = 256;
   std::memcpy(display.pixels, screen, sizeof display.pixels);
-  for (int i = 0; i < 256; ++i) {
-    RGBQUAD& q = display.bitmap.colours[i];
-    q.rgbRed = widenComponent(dac[i][0] & 0x3F);
-    q.rgbGreen = widenComponent(dac[i][1] & 0x3F);
-    q.rgbBlue = widenComponent(dac[i][2] & 0x3F);
-    q.rgbReserved = 0;
-  }
+  uint8_t wide[256][3];
+  widenDac(dac, wide);
+  for (int i = 0; i < 256; ++i) display.bitmap.colours[i] = RGBQUAD{wide[i][2], wide[i][1], wide[i][0], 0};
   display.haveFrame = true;
 }
 
