@@ -8,10 +8,10 @@ bool openNoTerminal(void*, const char*, int*) {
   noteOpenFailure("terminal", "not in the Windows build");
   return false;
 }
-void presentNothing(void*, const uint32_t*) {}
+void presentNothing(void*, const Frame&) {}
 void pollNothing(void*, int) {}
 void wakeNothing(void*) {}
 
 }  // namespace
 
-const Frontend kTerminalFrontend{"terminal", nullptr, openNoTerminal, presentNothing, pollNothing, wakeNothing, nullptr};
+const Frontend kTerminalFrontend{"terminal", nullptr, openNoTerminal, presentNothing, pollNothing, wakeNothing};

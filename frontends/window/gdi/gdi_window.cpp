@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "host/host.h"
 #include "host/windows/keys.h"
 #include "host/windows/win.h"
 #include "machine/key_buffer.h"
@@ -45,8 +46,12 @@ struct GdiWindow {
   std::vector<RECT> areas;  // where the picture goes, in client coordinates (full screen: a monitor each)
   bool useDwm = false;      // DWM composes the desktop: frames at its beat
   int dwmStrikes = 0;       // flushes that returned at once: DWM gives no beat here
-  Bitmap bitmap{};
+  bool raster = true;       // the beam's look (WHIRL_SCANOUT), rows of several DAC states
+  Bitmap bitmap{};          // one DAC state: screen memory through the DAC as colour table
   uint8_t pixels[vga::kScreenBytes];
+  BITMAPINFOHEADER colourHeader{};  // the beam's look: the composed rows
+  uint32_t colourPixels[vga::kScreenBytes];
+  bool indexed = false;     // the last frame was drawn through the colour table
   bool haveFrame = false;
 };
 GdiWindow display;
@@ -58,8 +63,25 @@ void endSaver() {
   keybuf::push(keys::kEscape);
 }
 
-// Screen memory and the DAC as they are now, into the DIB.
-void snapshot(const uint8_t* screen, const uint8_t (*dac)[3]) {
+// The frame into the DIB it is drawn from: with one DAC state a frame
+// (WHIRL_SCANOUT=frame), screen memory as 8-bit pixels with that state as
+// the colour table; with the beam's look, the composed rows as 32-bit pixels.
+void snapshot(const Frame& frame) {
+  display.haveFrame = true;
+  display.indexed = !display.raster && frame.indices && frame.dac;
+  if (!display.indexed) {
+    BITMAPINFOHEADER& h = display.colourHeader;
+    h.biSize = sizeof h;
+    h.biWidth = vga::kWidth;
+    h.biHeight = -vga::kHeight;
+    h.biPlanes = 1;
+    h.biBitCount = 32;  // 0x00RRGGBB is the DIB's blue, green, red, unused
+    h.biCompression = BI_RGB;
+    std::memcpy(display.colourPixels, frame.pixels, sizeof display.colourPixels);
+    return;
+  }
+  const uint8_t* screen = frame.indices;
+  const uint8_t (*dac)[3] = frame.dac;
   BITMAPINFOHEADER& h = display.bitmap.header;
   h.biSize = sizeof h;
   h.biWidth = vga::kWidth;
@@ -72,7 +94,6 @@ void snapshot(const uint8_t* screen, const uint8_t (*dac)[3]) {
   uint8_t wide[256][3];
   widenDac(dac, wide);
   for (int i = 0; i < 256; ++i) display.bitmap.colours[i] = RGBQUAD{wide[i][2], wide[i][1], wide[i][0], 0};
-  display.haveFrame = true;
 }
 
 // The largest 4:3 rectangle centred in `area`: the VGA's picture on its
@@ -114,8 +135,11 @@ void draw(HDC dc) {
       blacken(dc, p.left, p.top, p.right, p.bottom);
       continue;
     }
-    StretchDIBits(dc, p.left, p.top, p.right - p.left, p.bottom - p.top, 0, 0, vga::kWidth, vga::kHeight,
-                  display.pixels, reinterpret_cast<const BITMAPINFO*>(&display.bitmap), DIB_RGB_COLORS, SRCCOPY);
+    const void* bits = display.indexed ? static_cast<const void*>(display.pixels) : display.colourPixels;
+    const BITMAPINFO* info = display.indexed ? reinterpret_cast<const BITMAPINFO*>(&display.bitmap)
+                                             : reinterpret_cast<const BITMAPINFO*>(&display.colourHeader);
+    StretchDIBits(dc, p.left, p.top, p.right - p.left, p.bottom - p.top, 0, 0, vga::kWidth, vga::kHeight, bits,
+                  info, DIB_RGB_COLORS, SRCCOPY);
   }
 }
 
@@ -133,9 +157,9 @@ void followPreviewParent() {
     SetWindowPos(display.hwnd, nullptr, 0, 0, want.right, want.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void presentIndexed(void*, const uint8_t* screen, const uint8_t (*dac)[3]) {
+void presentGdi(void*, const Frame& frame) {
   if (display.kind == Kind::Preview) followPreviewParent();
-  snapshot(screen, dac);
+  snapshot(frame);
   // Shown with its first frame, the finished rings, never a black picture first.
   if (!IsWindowVisible(display.hwnd)) {
     ShowWindow(display.hwnd, SW_SHOW);
@@ -309,6 +333,9 @@ bool openGdi(void*, const char* title, int* frame_us) {
     case win::SaverMode::Preview: display.kind = Kind::Preview; break;
     default: display.kind = Kind::Window; break;
   }
+  ScanoutMode mode = ScanoutMode::Raster;
+  parseScanout(host::settings().scanout, mode);  // refused at start when it is none
+  display.raster = mode == ScanoutMode::Raster;
   SetProcessDPIAware();  // the picture drawn at the screen's own pixels, not blurred by the system
   display.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::string why;
@@ -330,8 +357,6 @@ bool openGdi(void*, const char* title, int* frame_us) {
   return true;
 }
 
-// The 32-bit frame is never asked for: presentIndexed draws instead.
-void presentUnused(void*, const uint32_t*) {}
 
 void pollGdi(void*, int timeout_ms) {
   MsgWaitForMultipleObjects(1, &display.wake, FALSE, timeout_ms < 0 ? INFINITE : DWORD(timeout_ms), QS_ALLINPUT);
@@ -352,4 +377,4 @@ void wakeGdi(void*) {
 
 }  // namespace
 
-const Frontend kWindowFrontend{"window", nullptr, openGdi, presentUnused, pollGdi, wakeGdi, presentIndexed};
+const Frontend kWindowFrontend{"window", nullptr, openGdi, presentGdi, pollGdi, wakeGdi};
