@@ -195,10 +195,11 @@ wait_for 10 test -s "$WORK/saver.rc" || fail "/S: a mouse move did not end it"
 [ "$(cat "$WORK/saver.rc")" = 0 ] || fail "/S: exit code $(cat "$WORK/saver.rc"), not 0"
 echo "screensaver /S: PASS"
 
-# -s, and a click ends it
-( "$WINE" "$BIN/whirl1.scr" -s; echo $? > "$WORK/saver2.rc" ) &
+# -s, one DAC state a frame (the 8-bit DIB through the DAC), and a click ends it
+( WHIRL_SCANOUT=frame "$WINE" "$BIN/whirl1.scr" -s; echo $? > "$WORK/saver2.rc" ) &
 wait_for 30 find_window WHIRL1 || fail "-s: no screensaver window"
 wait_for 15 colourful || fail "-s: the rings are not in colour"
+wait_for 10 moving || fail "-s: the colours do not move"
 xdotool click 1
 wait_for 10 test -s "$WORK/saver2.rc" || fail "-s: a click did not end it"
 [ "$(cat "$WORK/saver2.rc")" = 0 ] || fail "-s: exit code $(cat "$WORK/saver2.rc"), not 0"
