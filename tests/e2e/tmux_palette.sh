@@ -16,7 +16,14 @@ trap 'inner kill-server 2>/dev/null; cleanup' EXIT
 
 CELLS='\033[48;5;16m    \033[48;5;100m    \033[48;5;200m    \033[0m'
 # The outer pane's first line as the inner client drew it: its colour sequences.
-seen_cells() { tm capture-pane -p -e | head -1 | grep -o $'\e\\[[0-9;]*m' | tr -d '\033' | tr '\n' ' '; }
+# A trailing return to the default colours is dropped: it colours only blanks
+# the capture trims, and it is there or not by how tmux last drew the line
+# (a whole-pane redraw, as after the alternate screen is left, ends each line
+# with it and an erase; the clear and cells sent on their own do not).
+seen_cells() {
+  tm capture-pane -p -e | head -1 | sed -E $'s/(\e\\[(0|39|49)?m)+$//' |
+    grep -o $'\e\\[[0-9;]*m' | tr -d '\033' | tr '\n' ' '
+}
 
 # run_in_inner COMMAND: in the inner pane, first the answer tmux gives to a
 # palette query (ended by its device attributes), then the cells, then
