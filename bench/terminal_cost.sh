@@ -6,7 +6,7 @@
 # main loop's), xterm and the X server; in tmux 200 x 60 with its client
 # attached in an xterm, the same with the tmux server and the bytes it
 # writes to its terminal. Another build's whirl1 (the one before a change)
-# can be measured beside, in its automatic modes.
+# can be measured beside, in its automatic modes (in xterm: palette).
 # Run after building: bench/terminal_cost.sh [build-dir] [seconds] [runs] [other-whirl1] [xterm|tmux|all]
 set -u
 BUILD=${1:-build}
@@ -102,7 +102,10 @@ for ((run = 1; run <= RUNS; run++)); do
   xterm_run "truecolor" "$PROGRAM" WHIRL_TERMINAL=truecolor
   xterm_run "palette" "$PROGRAM" WHIRL_TERMINAL=palette
   xterm_run "256" "$PROGRAM" WHIRL_TERMINAL=256
-  [ -n "$OTHER" ] && xterm_run "before: truecolor" "$OTHER" COLORTERM=truecolor
+  if [ -n "$OTHER" ]; then
+    xterm_run "before: truecolor" "$OTHER" COLORTERM=truecolor
+    xterm_run "before: automatic" "$OTHER"
+  fi
   fi
   [ "$WHERE" = xterm ] && continue
   echo "-- tmux 200 x 60 in xterm: written by the program, program (display), tmux server, xterm, X server = together"

@@ -122,8 +122,9 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   // Presents the picture as it stood at wall time `slot` less the latency.
   auto presentAt = [&](int64_t slot) {
     ScanoutShown shown;
-    if (!reader->compose(mode, slot - kScanoutLatency_ns, pixels.data(), PixelOrder::Xrgb, &shown)) return;
-    frontend->present(frontend->context, Frame{pixels.data(), reader->screen(), reader->shownDac()});
+    uint32_t* out = !frontend->wantsPixels || frontend->wantsPixels(frontend->context) ? pixels.data() : nullptr;
+    if (!reader->compose(mode, slot - kScanoutLatency_ns, out, PixelOrder::Xrgb, &shown)) return;
+    frontend->present(frontend->context, Frame{out, reader->screen(), reader->shownDac()});
     frameStats.add(shown.sequence);
     if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
   };
@@ -158,8 +159,10 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     frontend->pollInput(frontend->context, 0);
   }
 
-  // On a timer, waking for input in between. Waits are whole milliseconds,
-  // rounded up: a frame up to 1 ms late, never a spin for the rest.
+  // On a timer, waking for input in between (unless the front-end has none
+  // to handle). Waits are whole milliseconds, rounded up: a frame up to 1 ms
+  // late, never a spin for the rest.
+  const int64_t longestWait_ms = frontend->idleBetweenFrames ? INT32_MAX : 10;
   int64_t nextFrame = pace::wallNow_ns();
   while (!display.stopRequested.load(std::memory_order_acquire)) {
     int64_t now = pace::wallNow_ns();
@@ -172,10 +175,11 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
       now = pace::wallNow_ns();
       if (nextFrame < now) nextFrame = now + interval_ns / 4;
     }
-    int wait_ms = frame_us != 0 ? 10 : -1;  // nothing to present: wait to be woken
+    // Nothing to present (yet): wait to be woken, by the first key poll say.
+    int wait_ms = frame_us != 0 && !frontend->idleBetweenFrames ? 10 : -1;
     if (frame_us != 0 && ready) {
       const int64_t left = (nextFrame - now + 999'999) / 1'000'000;
-      wait_ms = int(left < 0 ? 0 : left > 10 ? 10 : left);
+      wait_ms = int(left < 0 ? 0 : std::min(left, longestWait_ms));
     }
     frontend->pollInput(frontend->context, wait_ms);
   }

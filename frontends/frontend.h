@@ -11,7 +11,7 @@ constexpr int kFrameAtVblank = -1;
 
 // A frame as the display composed it from the published states.
 struct Frame {
-  const uint32_t* pixels;     // 0x00RRGGBB, row by row as the beam showed them
+  const uint32_t* pixels;     // 0x00RRGGBB, row by row as the beam showed them; null when not wanted
   const uint8_t* indices;     // the screen memory shown, 64,000 colour indices
   const uint8_t (*dac)[3];    // the newest DAC state shown (the only one, a frame at a time)
 };
@@ -34,6 +34,12 @@ struct Frontend {
   // close: the display thread is left running to the process's end, and the
   // restore hooks put the screen back (the OS frees the rest).
   void (*wake)(void* context);
+  // Whether the next present needs `Frame::pixels`; null: always. One that
+  // draws from the indices and the DAC alone spares the conversion.
+  bool (*wantsPixels)(void* context);
+  // True when pollInput has nothing to handle (its keys come from elsewhere
+  // and `wake` ends its wait): the display sleeps until the next frame.
+  bool idleBetweenFrames;
 };
 
 extern const Frontend kWindowFrontend;

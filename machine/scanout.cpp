@@ -144,11 +144,11 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
   int count = 0;
   for (uint64_t q = last;; --q) {
     const int slot = int(q % kMaxStates);
-    const bool known = lookupOf_[slot] == q + 1;
+    const bool needLookup = out && lookupOf_[slot] != q + 1;
     timeline::DacState& state = states_[count];
     // The newest one's colours always: shownDac() gives them.
-    if (!timeline::read(q, state, !known || count == 0)) return false;
-    if (!known) {
+    if (!timeline::read(q, state, needLookup || count == 0)) return false;
+    if (needLookup) {
       buildColourLookup(state.rgb, lookups_[slot], order);
       lookupOf_[slot] = q + 1;
     }
@@ -163,6 +163,7 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
     // A row from before every state kept shows the oldest kept.
     const uint64_t q = states_[count - 1 - std::max<int>(rowState[y], 0)].sequence;
     if (shown) shown->rowSequence[y] = q;
+    if (!out) continue;
     const uint32_t* lookup = lookups_[q % kMaxStates];
     const uint8_t* from = screen_ + y * vga::kWidth;
     uint32_t* to = out + y * vga::kWidth;

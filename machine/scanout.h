@@ -62,8 +62,8 @@ class ScanoutReader {
   // Composes the screen as it was at wall time `showAt_ns` (steady clock;
   // a display on a thread of its own passes the present's time less
   // kScanoutLatency_ns), or at the newest state when no pace is kept or none
-  // is due by then, into 64,000 pixels. False when nothing has been
-  // published yet.
+  // is due by then, into 64,000 pixels (none when `out` is null: only the
+  // screen and the states shown). False when nothing has been published yet.
   bool compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order = PixelOrder::Xrgb,
                ScanoutShown* shown = nullptr);
 

@@ -19,4 +19,5 @@ WakeWait headless;
 
 }  // namespace
 
-const Frontend kHeadlessFrontend{"headless", &headless, openHeadless, presentHeadless, pollHeadless, wakeHeadless};
+const Frontend kHeadlessFrontend{"headless", &headless, openHeadless, presentHeadless, pollHeadless, wakeHeadless,
+                                  nullptr, false};

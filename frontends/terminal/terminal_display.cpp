@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frontends/frontend.h"
 #include "frontends/terminal/render.h"
@@ -25,6 +26,7 @@
 #include "host/posix/terminal.h"
 #include "host/posix/terminal_output.h"
 #include "host/posix/terminal_replies.h"
+#include "machine/scanout.h"
 #include "machine/vga.h"
 
 namespace {
@@ -49,6 +51,7 @@ struct TerminalDisplay {
   term::Picture picture;                 // the fit and the cells between frames
   term::PalettePicture palettePicture;   // the same in palette mode
   std::string frameBytes;                // one frame's bytes, kept for its capacity
+  std::vector<uint32_t> pixels;          // the frame palette mode gave up, converted here
   WakeWait between;                      // the display thread's wait between frames
 };
 TerminalDisplay td;  // the one terminal; its resize listener, called from the signal, reaches it here
@@ -184,7 +187,17 @@ void presentTerminal(void* context, const Frame& frame) {
     // An index beyond the terminal's palette: the colours, from now on.
     td.mode = Mode::TrueColour;
   }
-  td.picture.encode(frame.pixels, td.frameBytes);
+  const uint32_t* pixels = frame.pixels;
+  if (!pixels) {
+    // Asked for in palette mode, which gave up this frame: converted here as
+    // the display converts them (a frame shows one DAC state).
+    uint32_t lookup[256];
+    buildColourLookup(frame.dac, lookup);
+    td.pixels.resize(vga::kScreenBytes);
+    for (size_t i = 0; i < td.pixels.size(); ++i) td.pixels[i] = lookup[frame.indices[i]];
+    pixels = td.pixels.data();
+  }
+  td.picture.encode(pixels, td.frameBytes);
   posix::writeWhole(td.frameBytes, kFrameStall_ms);
 }
 
@@ -193,10 +206,14 @@ void pollTerminal(void* context, int timeout_ms) { of(context).between.wait(time
 
 void wakeTerminal(void* context) { of(context).between.wake(); }
 
+// Palette mode draws from the screen memory and the DAC alone.
+bool wantsPixels(void* context) { return of(context).mode != Mode::Palette; }
+
 }  // namespace
 
 // No close: the display is only ever closed at the end, where the restore
 // hook stops the frame being written at its next escape sequence, puts the
 // palette back and leaves the alternate screen, sooner than waiting for the
 // whole frame would.
-const Frontend kTerminalFrontend{"terminal", &td, openTerminal, presentTerminal, pollTerminal, wakeTerminal};
+const Frontend kTerminalFrontend{"terminal",   &td,         openTerminal, presentTerminal,
+                                 pollTerminal, wakeTerminal, wantsPixels,  true};

@@ -314,4 +314,4 @@ Window theWindow;
 // No close: the process ends right after, and the display server takes the
 // window away as the connection closes, sooner than tearing down SDL and GL
 // (or waiting for a frame being drawn) would.
-const Frontend kWindowFrontend{"window", &theWindow, openWindow, presentWindow, pollWindow, wakeWindow};
+const Frontend kWindowFrontend{"window", &theWindow, openWindow, presentWindow, pollWindow, wakeWindow, nullptr, false};

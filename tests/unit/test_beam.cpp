@@ -3,6 +3,7 @@
 // figures, and states read whole while another thread publishes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -109,6 +110,18 @@ TEST(Scanout, RasterRowsShowTheTableAndFrameOneState) {
       EXPECT_EQ(out[c.row * vga::kWidth], grey(c.level)) << "row " << c.row;
       EXPECT_EQ(out[c.row * vga::kWidth + 319], grey(c.level)) << "row " << c.row;
     }
+    // Without pixels (palette mode's terminal): the same states, screen and
+    // newest DAC; pixels asked of the same reader later have their colours.
+    auto bare = std::make_unique<ScanoutReader>();
+    ScanoutShown bareShown;
+    ASSERT_TRUE(bare->compose(ScanoutMode::Raster, wall, nullptr, PixelOrder::Xrgb, &bareShown));
+    EXPECT_EQ(bareShown.sequence, shown.sequence);
+    EXPECT_TRUE(std::equal(std::begin(shown.rowSequence), std::end(shown.rowSequence), bareShown.rowSequence));
+    EXPECT_EQ(std::memcmp(bare->screen(), vga::screenMemory, sizeof vga::screenMemory), 0);
+    EXPECT_EQ(bare->shownDac()[1][0], 40);
+    std::vector<uint32_t> later(vga::kScreenBytes);
+    ASSERT_TRUE(bare->compose(ScanoutMode::Raster, wall, later.data()));
+    EXPECT_EQ(later, out);
     auto frameReader = std::make_unique<ScanoutReader>();
     ASSERT_TRUE(frameReader->compose(ScanoutMode::Frame, wall, out.data()));
     for (int y : {0, 100, 199}) EXPECT_EQ(out[y * vga::kWidth], grey(40)) << "row " << y;
