@@ -14,4 +14,5 @@ void wakeNothing(void*) {}
 
 }  // namespace
 
-const Frontend kTerminalFrontend{"terminal", nullptr, openNoTerminal, presentNothing, pollNothing, wakeNothing};
+const Frontend kTerminalFrontend{"terminal", nullptr, openNoTerminal, presentNothing, pollNothing, wakeNothing,
+                                 nullptr, false};

@@ -377,4 +377,4 @@ void wakeGdi(void*) {
 
 }  // namespace
 
-const Frontend kWindowFrontend{"window", nullptr, openGdi, presentGdi, pollGdi, wakeGdi};
+const Frontend kWindowFrontend{"window", nullptr, openGdi, presentGdi, pollGdi, wakeGdi, nullptr, false};
