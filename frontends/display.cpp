@@ -124,7 +124,8 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     ScanoutShown shown;
     uint32_t* out = !frontend->wantsPixels || frontend->wantsPixels(frontend->context) ? pixels.data() : nullptr;
     if (!reader->compose(mode, slot - kScanoutLatency_ns, out, PixelOrder::Xrgb, &shown)) return;
-    frontend->present(frontend->context, Frame{out, reader->screen(), reader->shownDac()});
+    frontend->present(frontend->context,
+                      Frame{out, reader->screen(), reader->shownDac(), out ? reader->rowColours() : nullptr});
     frameStats.add(shown.sequence);
     if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
   };

@@ -14,6 +14,9 @@ struct Frame {
   const uint32_t* pixels;     // 0x00RRGGBB, row by row as the beam showed them; null when not wanted
   const uint8_t* indices;     // the screen memory shown, 64,000 colour indices
   const uint8_t (*dac)[3];    // the newest DAC state shown (the only one, a frame at a time)
+  // Each row's 256 colours (0x00RRGGBB) from the DAC state it shows, rows
+  // of one state sharing one table; null with the pixels.
+  const uint32_t* const* rowColours;
 };
 
 struct Frontend {

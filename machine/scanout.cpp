@@ -165,6 +165,7 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
     if (shown) shown->rowSequence[y] = q;
     if (!out) continue;
     const uint32_t* lookup = lookups_[q % kMaxStates];
+    rowColours_[y] = lookup;
     const uint8_t* from = screen_ + y * vga::kWidth;
     uint32_t* to = out + y * vga::kWidth;
     for (int x = 0; x < vga::kWidth; ++x) to[x] = lookup[from[x]];

@@ -71,6 +71,10 @@ class ScanoutReader {
   // state it showed (the only one, in ScanoutMode::Frame).
   const uint8_t* screen() const { return screen_; }
   const uint8_t (*shownDac() const)[3] { return states_[0].rgb; }
+  // After a compose into pixels: each row's 256 colours, in the compose's
+  // pixel order, from the DAC state the row showed; rows of one state share
+  // a table.
+  const uint32_t* const* rowColours() const { return rowColours_; }
 
  private:
   static constexpr int kMaxStates = 64;  // more than four refreshes' worth
@@ -80,4 +84,5 @@ class ScanoutReader {
   timeline::DacState states_[kMaxStates];
   uint64_t lookupOf_[kMaxStates] = {};  // 1 + the sequence each lookup was built for
   uint32_t lookups_[kMaxStates][256];
+  const uint32_t* rowColours_[vga::kHeight] = {};
 };

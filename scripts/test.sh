@@ -49,5 +49,5 @@ echo "== the Windows build under Wine"
 scripts/build-windows.sh
 # Exit code 77: wine could not start here, which the script has said.
 status=0
-bash tests/windows/windows.sh build-windows build/whirl1b || status=$?
+bash tests/windows/windows.sh build-windows build/whirl1b build/tests/row_phases || status=$?
 [ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"

@@ -27,29 +27,10 @@ capture() {
   "$ROW_PHASES" "$WORK/$1.png" > "$WORK/$1.phases" || fail "the capture could not be read ($1)"
 }
 
-# Steps from each known row to the next, in -127..127, the beam's seam a
-# drop of about one refresh (14 steps); "rises falls known rows".
-steps_down_the_picture() {
-  awk '$2 != "-" { if (have) { d = ($2 - last + 255) % 255; if (d > 127) d -= 255;
-                     if (d > 0) up += d; if (d < 0) down += d; if (d > 2 || d < -16) odd++ }
-                   last = $2; have = 1; n++ }
-       END { printf "%d %d %d %d\n", up, down, n, odd }' "$1"
-}
-
 capture raster
-read -r up down known odd <<< "$(steps_down_the_picture "$WORK/raster.phases")"
-echo "raster: $known rows read, $up steps from top to bottom, seam $down"
-[ "$known" -ge 150 ] || fail "only $known rows of the raster capture could be read"
-[ "$odd" = 0 ] || fail "rows jump by other than a step or the seam: $(tr '\n' ' ' < "$WORK/raster.phases")"
-[ "$up" -ge 10 ] && [ "$up" -le 15 ] || fail "the bottom rows are $up steps ahead of the top, not about 12"
-echo "raster: PASS"
-
+check_phases raster "$WORK/raster.phases"
 capture frame
-read -r up down known odd <<< "$(steps_down_the_picture "$WORK/frame.phases")"
-echo "frame: $known rows read, steps $up up, $down down"
-[ "$known" -ge 150 ] || fail "only $known rows of the frame capture could be read"
-[ "$up" = 0 ] && [ "$down" = 0 ] || fail "the frame scan-out shows more than one phase"
-echo "frame: PASS"
+check_phases frame "$WORK/frame.phases"
 
 tm kill-server 2>/dev/null
 rm -f "$WORK/rc"

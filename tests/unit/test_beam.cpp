@@ -109,7 +109,12 @@ TEST(Scanout, RasterRowsShowTheTableAndFrameOneState) {
       EXPECT_EQ(shown.rowSequence[c.row], uint64_t(c.level / 10 - 1)) << "row " << c.row;
       EXPECT_EQ(out[c.row * vga::kWidth], grey(c.level)) << "row " << c.row;
       EXPECT_EQ(out[c.row * vga::kWidth + 319], grey(c.level)) << "row " << c.row;
+      EXPECT_EQ(reader->rowColours()[c.row][1], grey(c.level)) << "row " << c.row;
     }
+    // Rows of one state share its table, so a band of them is one run.
+    int runs = 1;
+    for (int y = 1; y < vga::kHeight; ++y) runs += reader->rowColours()[y] != reader->rowColours()[y - 1];
+    EXPECT_EQ(runs, 3);
     // Without pixels (palette mode's terminal): the same states, screen and
     // newest DAC; pixels asked of the same reader later have their colours.
     auto bare = std::make_unique<ScanoutReader>();
@@ -124,7 +129,10 @@ TEST(Scanout, RasterRowsShowTheTableAndFrameOneState) {
     EXPECT_EQ(later, out);
     auto frameReader = std::make_unique<ScanoutReader>();
     ASSERT_TRUE(frameReader->compose(ScanoutMode::Frame, wall, out.data()));
-    for (int y : {0, 100, 199}) EXPECT_EQ(out[y * vga::kWidth], grey(40)) << "row " << y;
+    for (int y : {0, 100, 199}) {
+      EXPECT_EQ(out[y * vga::kWidth], grey(40)) << "row " << y;
+      EXPECT_EQ(frameReader->rowColours()[y], frameReader->rowColours()[0]) << "row " << y;
+    }
   }
 }
 

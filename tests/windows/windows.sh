@@ -3,12 +3,14 @@
 # private X server: only system DLLs imported; the exact start picture
 # through WIC; WHIRL1 in a window that animates and ends on a key with 0;
 # WHIRL1B's prompt in the console and, redirected, the same transcript as the
-# Linux build's; the screensaver full screen (/s), as a preview (/p) and its
-# settings (/c).
-# Usage: windows.sh BUILD_WINDOWS_DIR LINUX_WHIRL1B
+# Linux build's; the window's rows as the beam showed them (a band of rows a
+# DAC state), or one state a frame; the screensaver full screen (/s), as a
+# preview (/p) and its settings (/c).
+# Usage: windows.sh BUILD_WINDOWS_DIR LINUX_WHIRL1B ROW_PHASES
 set -u
 BIN=$(cd "$1" && pwd)
 LINUX_WHIRL1B=$2
+ROW_PHASES=$3
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/../e2e/lib.sh"
 need Xvfb xdotool tmux convert compare python3 unzip
@@ -139,6 +141,24 @@ ended && fail "Shift alone ended the program"
 xdotool key a
 ended_with 0 "a key in the window"
 echo "window and key: PASS"
+
+# --- the beam's look: captured at its first size (three times 320 across)
+# and read row by row, the rows further down later steps; one DAC state a
+# frame, one phase in every row
+for scanout in raster frame; do
+  rerun_in_terminal "WHIRL_SCANOUT=$scanout '$WINE' '$BIN/whirl1.exe'"
+  wait_for 30 find_window WHIRL1 || fail "$scanout: no window titled WHIRL1 appeared"
+  wait_for 15 colourful || fail "$scanout: the rings are not in colour"
+  wait_for 10 moving || fail "$scanout: the colours do not move"
+  import -window "$WINDOW" "$WORK/$scanout.png" || fail "$scanout: no capture"
+  [ "$(convert "$WORK/$scanout.png" -format '%w %h' info:)" = "960 720" ] ||
+    fail "$scanout: the window is $(convert "$WORK/$scanout.png" -format '%w x %h' info:), not 960 x 720"
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  xdotool key a
+  ended_with 0 "$scanout: a key in the window"
+  "$ROW_PHASES" "$WORK/$scanout.png" > "$WORK/$scanout.phases" || fail "$scanout: the capture could not be read"
+  check_phases "$scanout" "$WORK/$scanout.phases"
+done
 
 # --- WHIRL1B's prompt in the console: a typed, edited line, then the window
 rerun_in_terminal "'$WINE' '$BIN/whirl1b.exe'"

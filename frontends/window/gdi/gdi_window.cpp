@@ -1,7 +1,9 @@
 // The emulated screen in a GDI window, for Windows. Screen memory is an
-// 8-bit DIB whose colour table is the DAC, drawn with StretchDIBits under
-// COLORONCOLOR, so a frame changes only the 256 colours and never a pixel:
-// the largest 4:3 picture the window holds, black around it.
+// 8-bit DIB drawn with StretchDIBits under COLORONCOLOR, so a frame changes
+// only colours and never a pixel: a band of rows at a time, each band the
+// rows that show one DAC state (as the beam met them, or one state for the
+// whole frame) with that state as its colour table. The picture is the
+// largest 4:3 one the window holds, black around it.
 //
 // As a screensaver the same picture fills every monitor (/s) or the
 // settings' preview (/p), and a key, a click or a mouse move ends it.
@@ -15,12 +17,10 @@
 #include <vector>
 
 #include "frontends/frontend.h"
-#include "host/host.h"
 #include "host/windows/keys.h"
 #include "host/windows/win.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
-#include "machine/scanout.h"
 #include "machine/vga.h"
 
 namespace {
@@ -35,6 +35,13 @@ struct Bitmap {
   RGBQUAD colours[256];
 };
 
+// Rows `top` to `top + rows - 1` of screen memory, shown in one DAC state:
+// its bitmap is those rows alone, top-down, the state as colour table.
+struct Band {
+  int top, rows;
+  Bitmap bitmap;
+};
+
 // What the window keeps; all of it on the display thread, but for the
 // wake-up event.
 struct GdiWindow {
@@ -46,13 +53,9 @@ struct GdiWindow {
   std::vector<RECT> areas;  // where the picture goes, in client coordinates (full screen: a monitor each)
   bool useDwm = false;      // DWM composes the desktop: frames at its beat
   int dwmStrikes = 0;       // flushes that returned at once: DWM gives no beat here
-  bool raster = true;       // the beam's look (WHIRL_SCANOUT), rows of several DAC states
-  Bitmap bitmap{};          // one DAC state: screen memory through the DAC as colour table
-  uint8_t pixels[vga::kScreenBytes];
-  BITMAPINFOHEADER colourHeader{};  // the beam's look: the composed rows
-  uint32_t colourPixels[vga::kScreenBytes];
-  bool indexed = false;     // the last frame was drawn through the colour table
-  bool haveFrame = false;
+  uint8_t pixels[vga::kScreenBytes];  // the last frame's screen memory
+  Band bands[vga::kHeight];           // its rows, a band per run of one DAC state
+  int bandCount = 0;                  // 0 until the first frame
 };
 GdiWindow display;
 
@@ -63,37 +66,33 @@ void endSaver() {
   keybuf::push(keys::kEscape);
 }
 
-// The frame into the DIB it is drawn from: with one DAC state a frame
-// (WHIRL_SCANOUT=frame), screen memory as 8-bit pixels with that state as
-// the colour table; with the beam's look, the composed rows as 32-bit pixels.
+// The frame into the bands it is drawn as: screen memory, and a band for
+// each run of rows that share a DAC state.
 void snapshot(const Frame& frame) {
-  display.haveFrame = true;
-  display.indexed = !display.raster && frame.indices && frame.dac;
-  if (!display.indexed) {
-    BITMAPINFOHEADER& h = display.colourHeader;
+  static_assert(sizeof(RGBQUAD) == sizeof(uint32_t), "a colour table entry is four bytes");
+  std::memcpy(display.pixels, frame.indices, sizeof display.pixels);
+  int count = 0;
+  for (int top = 0; top < vga::kHeight;) {
+    const uint32_t* colours = frame.rowColours[top];
+    int end = top + 1;
+    while (end < vga::kHeight && frame.rowColours[end] == colours) ++end;
+    Band& band = display.bands[count++];
+    band.top = top;
+    band.rows = end - top;
+    BITMAPINFOHEADER& h = band.bitmap.header;
+    h = BITMAPINFOHEADER{};
     h.biSize = sizeof h;
     h.biWidth = vga::kWidth;
-    h.biHeight = -vga::kHeight;
+    h.biHeight = -band.rows;  // top row first, as in screen memory
     h.biPlanes = 1;
-    h.biBitCount = 32;  // 0x00RRGGBB is the DIB's blue, green, red, unused
+    h.biBitCount = 8;
     h.biCompression = BI_RGB;
-    std::memcpy(display.colourPixels, frame.pixels, sizeof display.colourPixels);
-    return;
+    h.biClrUsed = 256;
+    // 0x00RRGGBB in memory is an RGBQUAD's blue, green, red, reserved.
+    std::memcpy(band.bitmap.colours, colours, sizeof band.bitmap.colours);
+    top = end;
   }
-  const uint8_t* screen = frame.indices;
-  const uint8_t (*dac)[3] = frame.dac;
-  BITMAPINFOHEADER& h = display.bitmap.header;
-  h.biSize = sizeof h;
-  h.biWidth = vga::kWidth;
-  h.biHeight = -vga::kHeight;  // top row first, as in screen memory
-  h.biPlanes = 1;
-  h.biBitCount = 8;
-  h.biCompression = BI_RGB;
-  h.biClrUsed = 256;
-  std::memcpy(display.pixels, screen, sizeof display.pixels);
-  uint8_t wide[256][3];
-  widenDac(dac, wide);
-  for (int i = 0; i < 256; ++i) display.bitmap.colours[i] = RGBQUAD{wide[i][2], wide[i][1], wide[i][0], 0};
+  display.bandCount = count;
 }
 
 // The largest 4:3 rectangle centred in `area`: the VGA's picture on its
@@ -131,15 +130,19 @@ void draw(HDC dc) {
     blacken(dc, a.left, p.bottom, a.right, a.bottom);
     blacken(dc, a.left, p.top, p.left, p.bottom);
     blacken(dc, p.right, p.top, a.right, p.bottom);
-    if (!display.haveFrame) {
-      blacken(dc, p.left, p.top, p.right, p.bottom);
-      continue;
+    if (display.bandCount == 0) blacken(dc, p.left, p.top, p.right, p.bottom);
+    // Each band onto its share of the picture's rows: the edges are those of
+    // its source rows scaled, so the bands tile it with no gap or overlap.
+    const int height = p.bottom - p.top;
+    for (int i = 0; i < display.bandCount; ++i) {
+      const Band& band = display.bands[i];
+      const int top = p.top + band.top * height / vga::kHeight;
+      const int bottom = p.top + (band.top + band.rows) * height / vga::kHeight;
+      if (bottom > top)
+        StretchDIBits(dc, p.left, top, p.right - p.left, bottom - top, 0, 0, vga::kWidth, band.rows,
+                      display.pixels + band.top * vga::kWidth, reinterpret_cast<const BITMAPINFO*>(&band.bitmap),
+                      DIB_RGB_COLORS, SRCCOPY);
     }
-    const void* bits = display.indexed ? static_cast<const void*>(display.pixels) : display.colourPixels;
-    const BITMAPINFO* info = display.indexed ? reinterpret_cast<const BITMAPINFO*>(&display.bitmap)
-                                             : reinterpret_cast<const BITMAPINFO*>(&display.colourHeader);
-    StretchDIBits(dc, p.left, p.top, p.right - p.left, p.bottom - p.top, 0, 0, vga::kWidth, vga::kHeight, bits,
-                  info, DIB_RGB_COLORS, SRCCOPY);
   }
 }
 
@@ -333,9 +336,6 @@ bool openGdi(void*, const char* title, int* frame_us) {
     case win::SaverMode::Preview: display.kind = Kind::Preview; break;
     default: display.kind = Kind::Window; break;
   }
-  ScanoutMode mode = ScanoutMode::Raster;
-  parseScanout(host::settings().scanout, mode);  // refused at start when it is none
-  display.raster = mode == ScanoutMode::Raster;
   SetProcessDPIAware();  // the picture drawn at the screen's own pixels, not blurred by the system
   display.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::string why;
