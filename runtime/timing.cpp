@@ -49,21 +49,24 @@ void holdWhilePaused() {
   if (pacer) pacer->skip(pace::wallNow_ns() - from);
 }
 
-void publishDac() {
-  const int64_t emulated = pace::emulated_ps();
+namespace {
+
+// The DAC as it stands at `emulated`, with the wall time the pace has it due.
+void publishAt(int64_t emulated) {
   timeline::publish(emulated, pacer ? pacer->dueOf(emulated) : timeline::kNoWallTime);
 }
+
+}  // namespace
+
+void publishDac() { publishAt(pace::emulated_ps()); }
 
 int64_t keepPace() {
   holdWhilePaused();
   const int64_t emulated = pace::emulated_ps();
-  if (!pacer) {
-    timeline::publish(emulated, timeline::kNoWallTime);
-    return INT64_MAX;
-  }
   // Published before the wait, so that the display has it while the main
   // loop sleeps.
-  timeline::publish(emulated, pacer->dueOf(emulated));
+  publishAt(emulated);
+  if (!pacer) return INT64_MAX;
   return pacer->keep(emulated, pace::wallNow_ns, host::waitForKeyUntil, keybuf::waiting,
                      timeline::watched() ? kBatch_ns : kUnwatchedBatch_ns);
 }
