@@ -30,6 +30,9 @@
 
 namespace {
 
+// How long the end waits for a front-end to finish what it writes.
+constexpr int kFlushWait_ms = 2000;
+
 struct Display {
   std::thread thread;                  // runs the open front-end
   std::thread::id threadId;            // that thread, once it runs
@@ -45,6 +48,8 @@ struct Display {
   std::string detail;                  // how the open front-end shows the picture
   std::atomic<bool> lost{false};       // the connection to the display went away
   std::string lostWhy;                 // set before `lost`
+  std::promise<void> finished;         // the display thread has left its loop (and flushed)
+  std::future<void> whenFinished;      // its future, taken before the thread starts
 };
 Display display;
 
@@ -114,11 +119,9 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   opened.set_value(true);
   std::vector<uint32_t> pixels(vga::kScreenBytes);
   auto reader = std::make_unique<ScanoutReader>();
-  // The terminal's cells take one colour a row pair at best: one state a
-  // frame there.
   ScanoutMode mode = ScanoutMode::Raster;
   parseScanout(host::settings().scanout, mode);  // refused at start when it is none
-  if (frontend == &kTerminalFrontend) mode = ScanoutMode::Frame;
+  if (frontend->oneStatePerFrame) mode = ScanoutMode::Frame;
   // Presents the picture as it stood at wall time `slot` less the latency.
   auto presentAt = [&](int64_t slot) {
     ScanoutShown shown;
@@ -184,6 +187,8 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     }
     frontend->pollInput(frontend->context, wait_ms);
   }
+  if (frontend->flush) frontend->flush(frontend->context);
+  display.finished.set_value();
 }
 
 }  // namespace
@@ -209,29 +214,36 @@ void displayLost(const char* why) {
 
 namespace {
 
-// The front-end named by WHIRL_DISPLAY (unset: the window); null for an
-// unknown name.
-const Frontend* chosenFrontend() {
+// The front-ends to try, in the table's order: those WHIRL_DISPLAY names, or
+// when it names none those tried then (a screensaver run: the first of them,
+// its window or nothing). Empty for a name no front-end has.
+std::vector<const Frontend*> frontendsToTry() {
   const char* name = platform::chosenDisplay();
-  if (!name || !*name || std::strcmp(name, "window") == 0) return &kWindowFrontend;
-  if (std::strcmp(name, "terminal") == 0) return &kTerminalFrontend;
-  if (std::strcmp(name, "headless") == 0) return &kHeadlessFrontend;
-  return nullptr;
+  const bool named = name && *name;
+  std::vector<const Frontend*> chosen;
+  for (const Frontend* frontend : kFrontends) {
+    if (named ? std::strcmp(name, frontend->name) == 0 : frontend->triedWhenUnnamed) chosen.push_back(frontend);
+    if (!named && !chosen.empty() && platform::screensaverRun()) break;
+  }
+  return chosen;
 }
 
-// What to open when the chosen front-end cannot be: the terminal, when
-// WHIRL_DISPLAY is unset and standard output is one, and the program is no
-// screensaver module; otherwise null.
-const Frontend* fallbackFrontend() {
-  if (platform::screensaverRun()) return nullptr;  // its window or nothing
-  const char* name = platform::chosenDisplay();
-  if (!name || !*name) return &kTerminalFrontend;
-  return nullptr;
+// The names WHIRL_DISPLAY takes, for messages: "a, b or c".
+std::string frontendNames() {
+  std::vector<std::string> names;
+  for (const Frontend* frontend : kFrontends)
+    if (std::find(names.begin(), names.end(), frontend->name) == names.end()) names.push_back(frontend->name);
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return list;
 }
 
 bool openFrontend(const Frontend* frontend, const char* title) {
   display.stopRequested = false;
   display.opened = false;
+  display.finished = std::promise<void>();
+  display.whenFinished = display.finished.get_future();
   std::promise<bool> opened;
   std::future<bool> result = opened.get_future();
   display.thread = std::thread(displayLoop, frontend, title, std::move(opened));
@@ -263,23 +275,23 @@ namespace host {
 
 bool openDisplay(const char* title) {
   if (display.active) return true;
-  const Frontend* frontend = chosenFrontend();
-  if (!frontend) {
-    std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use window, terminal or headless)\n",
-                 host::printable(platform::chosenDisplay()).c_str());
+  const std::vector<const Frontend*> frontends = frontendsToTry();
+  if (frontends.empty()) {
+    std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use %s)\n",
+                 host::printable(platform::chosenDisplay()).c_str(), frontendNames().c_str());
   }
   // Hook order matters: hooks run newest first, so on a normal end the
   // display closes first, then whatever the front-end put back on its own,
   // and the text screen is cleared last.
   if (!display.hooksAdded) addRestoreHook(clearTextScreen, true);
   // No window to be had: the terminal, when the program runs in one.
-  bool opened = frontend && openFrontend(frontend, title);
-  if (!opened && frontend) {
-    if (const Frontend* fallback = fallbackFrontend()) opened = openFrontend(fallback, title);
-  }
+  bool opened = false;
+  for (const Frontend* frontend : frontends)
+    if (!opened) opened = openFrontend(frontend, title);
   if (!opened) {
     // One line of reason before the report.
-    if (frontend && !display.failures.empty()) std::fprintf(stderr, "whirl: no display: %s\n", display.failures.c_str());
+    if (!frontends.empty() && !display.failures.empty())
+      std::fprintf(stderr, "whirl: no display: %s\n", display.failures.c_str());
     return false;
   }
   if (!display.hooksAdded) addRestoreHook(closeDisplay, false);
@@ -293,8 +305,11 @@ void closeDisplay() {
   if (display.thread.joinable()) {
     display.stopRequested = true;
     if (display.active->wake && !display.lost.load()) display.active->wake(display.active->context);
-    // Left to the process's end, which comes next: waiting for it to finish
+    // One that writes a file is given a while to finish it; any other is
+    // left to the process's end, which comes next: waiting for it to finish
     // a frame (or for one whose connection went away) would only delay it.
+    if (display.active->flush && !display.lost.load())
+      display.whenFinished.wait_for(std::chrono::milliseconds(kFlushWait_ms));
     display.thread.detach();
   }
   display.active = nullptr;

@@ -42,12 +42,29 @@ struct Frontend {
   bool (*wantsPixels)(void* context);
   // True when pollInput has nothing to handle (its keys come from elsewhere
   // and `wake` ends its wait): the display sleeps until the next frame.
-  bool idleBetweenFrames;
+  bool idleBetweenFrames = false;
+  // True when a frame shows one DAC state, the newest, and not the beam's
+  // rows each in its own (cells that take one colour a row pair, say).
+  bool oneStatePerFrame = false;
+  // Tried, in the table's order, when WHIRL_DISPLAY names no front-end; the
+  // first of them is the default, and the only one a screensaver run tries.
+  bool triedWhenUnnamed = false;
+  // Called on the display thread when the display is closed at the end, to
+  // finish what the front-end writes (a file, say) before the process ends
+  // without flushing anything; null when there is nothing to finish.
+  void (*flush)(void* context) = nullptr;
 };
 
-extern const Frontend kWindowFrontend;
-extern const Frontend kTerminalFrontend;
-extern const Frontend kHeadlessFrontend;
+// The build's front-ends, one line each in the build's table
+// (frontends/posix/frontend_table.cpp, frontends/windows/frontend_table.cpp),
+// in the order messages name them and in which they are tried.
+struct FrontendTable {
+  const Frontend* const* entries;
+  int count;
+  const Frontend* const* begin() const { return entries; }
+  const Frontend* const* end() const { return entries + count; }
+};
+extern const FrontendTable kFrontends;
 
 // Why a front-end could not be opened, for the line written before the
 // report: called by `open` when it returns false.

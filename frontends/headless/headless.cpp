@@ -19,5 +19,10 @@ WakeWait headless;
 
 }  // namespace
 
-const Frontend kHeadlessFrontend{"headless", &headless, openHeadless, presentHeadless, pollHeadless, wakeHeadless,
-                                  nullptr, false};
+extern const Frontend kHeadlessFrontend{.name = "headless",
+                                        .context = &headless,
+                                        .open = openHeadless,
+                                        .present = presentHeadless,
+                                        .pollInput = pollHeadless,
+                                        .wake = wakeHeadless,
+                                        .wantsPixels = nullptr};

@@ -215,5 +215,13 @@ bool wantsPixels(void* context) { return of(context).mode != Mode::Palette; }
 // hook stops the frame being written at its next escape sequence, puts the
 // palette back and leaves the alternate screen, sooner than waiting for the
 // whole frame would.
-const Frontend kTerminalFrontend{"terminal",   &td,         openTerminal, presentTerminal,
-                                 pollTerminal, wakeTerminal, wantsPixels,  true};
+extern const Frontend kTerminalFrontend{.name = "terminal",
+                                        .context = &td,
+                                        .open = openTerminal,
+                                        .present = presentTerminal,
+                                        .pollInput = pollTerminal,
+                                        .wake = wakeTerminal,
+                                        .wantsPixels = wantsPixels,
+                                        .idleBetweenFrames = true,
+                                        .oneStatePerFrame = true,
+                                        .triedWhenUnnamed = true};

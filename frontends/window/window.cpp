@@ -288,7 +288,9 @@ void pollWindow(void* context, int timeout_ms) {
   Window& win = of(context);
   std::vector<uint16_t> codes;
   SDL_Event e;
-  bool got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) : SDL_PollEvent(&e);
+  bool got = timeout_ms > 0    ? SDL_WaitEventTimeout(&e, timeout_ms)
+             : timeout_ms < 0 ? SDL_WaitEvent(&e)  // until an event, `wake`'s among them
+                              : SDL_PollEvent(&e);
   while (got) {
     handleEvent(win, e, codes);
     got = SDL_PollEvent(&e);
@@ -314,4 +316,11 @@ Window theWindow;
 // No close: the process ends right after, and the display server takes the
 // window away as the connection closes, sooner than tearing down SDL and GL
 // (or waiting for a frame being drawn) would.
-const Frontend kWindowFrontend{"window", &theWindow, openWindow, presentWindow, pollWindow, wakeWindow, nullptr, false};
+extern const Frontend kWindowFrontend{.name = "window",
+                                      .context = &theWindow,
+                                      .open = openWindow,
+                                      .present = presentWindow,
+                                      .pollInput = pollWindow,
+                                      .wake = wakeWindow,
+                                      .wantsPixels = nullptr,
+                                      .triedWhenUnnamed = true};

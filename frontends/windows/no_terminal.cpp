@@ -14,5 +14,11 @@ void wakeNothing(void*) {}
 
 }  // namespace
 
-const Frontend kTerminalFrontend{"terminal", nullptr, openNoTerminal, presentNothing, pollNothing, wakeNothing,
-                                 nullptr, false};
+extern const Frontend kTerminalFrontend{.name = "terminal",
+                                        .context = nullptr,
+                                        .open = openNoTerminal,
+                                        .present = presentNothing,
+                                        .pollInput = pollNothing,
+                                        .wake = wakeNothing,
+                                        .wantsPixels = nullptr,
+                                        .triedWhenUnnamed = true};

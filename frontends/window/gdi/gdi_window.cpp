@@ -377,4 +377,11 @@ void wakeGdi(void*) {
 
 }  // namespace
 
-const Frontend kWindowFrontend{"window", nullptr, openGdi, presentGdi, pollGdi, wakeGdi, nullptr, false};
+extern const Frontend kWindowFrontend{.name = "window",
+                                      .context = nullptr,
+                                      .open = openGdi,
+                                      .present = presentGdi,
+                                      .pollInput = pollGdi,
+                                      .wake = wakeGdi,
+                                      .wantsPixels = nullptr,
+                                      .triedWhenUnnamed = true};

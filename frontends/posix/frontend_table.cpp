@@ -1,0 +1,13 @@
+// The desktop's front-ends on POSIX: a new one is a line here and its own
+// folder.
+#include "frontends/frontend.h"
+
+extern const Frontend kWindowFrontend;    // window/window.cpp
+extern const Frontend kTerminalFrontend;  // terminal/terminal_display.cpp
+extern const Frontend kHeadlessFrontend;  // headless/headless.cpp
+
+namespace {
+const Frontend* const kEntries[] = {&kWindowFrontend, &kTerminalFrontend, &kHeadlessFrontend};
+}
+
+extern const FrontendTable kFrontends{kEntries, int(sizeof kEntries / sizeof *kEntries)};
