@@ -3,7 +3,8 @@
 # the contents list holds the programs, menu entries, icons, manual pages,
 # the screensaver's files, the AppStream metainfo and the package's own
 # documents; its dependencies were computed from the executables; lintian
-# --pedantic reports nothing but the tag every first upload has; the
+# --pedantic reports nothing but the tag every first upload has; the MIT
+# licence is in the copyright file and the metainfo; the
 # metainfo validates; and a second build of the same commit in a fresh
 # folder elsewhere gives the same bytes. Installs nothing.
 # Usage: scripts/package.sh [BUILD_DIR]   (default: build)
@@ -68,6 +69,14 @@ dpkg-deb -x "$deb" "$unpacked"
 command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (apt-get install appstream): the metainfo was not checked"
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml >&2 ||
   fail "appstreamcli finds fault with the metainfo"
+grep -q '<project_license>MIT</project_license>' "$unpacked"/usr/share/metainfo/*.metainfo.xml ||
+  fail "the metainfo's project_license is not MIT"
+# The copyright file says the licence in DEP-5's words and carries its terms.
+copyright=$unpacked/usr/share/doc/whirl/copyright
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") \
+     <(sed -n '/^ Permission/,$p' "$copyright" | sed 's/^ //; s/^\.$//') >&2 ||
+  fail "the copyright file's terms are not LICENSE's"
 python3 -c 'import sys, xml.dom.minidom as m; m.parse(sys.argv[1])' \
   "$unpacked"/usr/share/xscreensaver/config/whirl1.xml || fail "the XScreenSaver description is not well-formed XML"
 

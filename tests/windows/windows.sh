@@ -33,11 +33,15 @@ echo "imports: PASS"
 strings -el "$BIN/whirl1.scr" | grep -qx WHIRL1 || fail "whirl1.scr has no name for the Screen Saver Settings"
 strings -el "$BIN/whirl1.scr" | grep -qx whirl1.scr || fail "whirl1.scr has no version resource naming it"
 
-# --- the zip: the three programs and the README, its lines ended CR LF
+# --- the zip: the three programs, the README and the licence, their lines
+# ended CR LF
 zip=$BIN/whirl-windows.zip
-[ "$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')" = "whirl/README.txt whirl/whirl1.exe whirl/whirl1.scr whirl/whirl1b.exe " ] ||
+[ "$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')" = "whirl/LICENSE.txt whirl/README.txt whirl/whirl1.exe whirl/whirl1.scr whirl/whirl1b.exe " ] ||
   fail "the zip holds: $(unzip -Z1 "$zip" | tr '\n' ' ')"
-unzip -p "$zip" whirl/README.txt | grep -q -v $'\r$' && fail "the zip's README has lines not ended CR LF"
+for text in README.txt LICENSE.txt; do
+  unzip -p "$zip" "whirl/$text" | grep -q -v $'\r$' && fail "the zip's $text has lines not ended CR LF"
+done
+unzip -p "$zip" whirl/LICENSE.txt | grep -qx $'MIT License\r' || fail "the zip's LICENSE.txt is not the MIT licence"
 unzip -p "$zip" whirl/README.txt | grep -qi 'right-click whirl1.scr and choose Install' || fail "the zip's README does not say how to install the screensaver"
 echo "zip: PASS"
 
@@ -58,9 +62,13 @@ fi
 # The first start goes on setting up in the background: let it finish.
 timeout 60 "$WINESERVER" -w
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
+# Wine given the user's terminal writes its console's control sequences to
+# it: every run here has its input, output and errors elsewhere.
+exec </dev/null
+WINE_LOG=$WORK/wine.log
 
 # --- the key mapping's cases
-"$WINE" "$BIN/test_keys.exe" | tr -d '\r' > "$WORK/keys.out"
+"$WINE" "$BIN/test_keys.exe" 2>> "$WINE_LOG" | tr -d '\r' > "$WORK/keys.out"
 [ "${PIPESTATUS[0]}" = 0 ] || fail "$(cat "$WORK/keys.out")"
 cat "$WORK/keys.out"
 
@@ -76,10 +84,10 @@ echo "picture: PASS"
 # no temporary file is left either way.
 mkdir "$WORK/shots" "$WORK/shots/a directory"
 echo junk > "$WORK/shots/old.png"
-printf x | WHIRL_DISPLAY=headless WHIRL_SCREENSHOT="$(winpath "$WORK/shots/old.png")" timeout 60 "$WINE" "$BIN/whirl1.exe"
+printf x | WHIRL_DISPLAY=headless WHIRL_SCREENSHOT="$(winpath "$WORK/shots/old.png")" timeout 60 "$WINE" "$BIN/whirl1.exe" >> "$WINE_LOG" 2>&1
 python3 "$HERE/same_picture.py" "$WORK/shots/old.png" "$HERE/../golden/whirl1_start.png" >/dev/null || fail "an old file was not replaced by the picture"
 printf x | WHIRL_DISPLAY=headless WHIRL_SCREENSHOT="$(winpath "$WORK/shots/a directory")" timeout 60 \
-  "$WINE" "$BIN/whirl1.exe" 2> "$WORK/err"
+  "$WINE" "$BIN/whirl1.exe" >> "$WINE_LOG" 2> "$WORK/err"
 rc=$?
 [ "$rc" = 1 ] || fail "a directory as the screenshot: exit code $rc, not 1"
 grep -q '^whirl: cannot write screenshot .*a directory: ' "$WORK/err" || fail "a directory as the screenshot: $(cat "$WORK/err")"
@@ -201,7 +209,7 @@ tm kill-server 2>/dev/null
 # --- the screensaver, full screen: covers the screen, a move of a few
 # pixels is no end, a longer one is
 xdotool mousemove 600 500
-( "$WINE" "$BIN/whirl1.scr" /S; echo $? > "$WORK/saver.rc" ) &
+( "$WINE" "$BIN/whirl1.scr" /S >> "$WINE_LOG" 2>&1; echo $? > "$WORK/saver.rc" ) &
 wait_for 30 find_window WHIRL1 || fail "/S: no screensaver window"
 geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = 1280x1024 ] || fail "/S: the window is $geometry, not the screen's 1280x1024"
@@ -216,7 +224,7 @@ wait_for 10 test -s "$WORK/saver.rc" || fail "/S: a mouse move did not end it"
 echo "screensaver /S: PASS"
 
 # -s, one DAC state a frame (the 8-bit DIB through the DAC), and a click ends it
-( WHIRL_SCANOUT=frame "$WINE" "$BIN/whirl1.scr" -s; echo $? > "$WORK/saver2.rc" ) &
+( WHIRL_SCANOUT=frame "$WINE" "$BIN/whirl1.scr" -s >> "$WINE_LOG" 2>&1; echo $? > "$WORK/saver2.rc" ) &
 wait_for 30 find_window WHIRL1 || fail "-s: no screensaver window"
 wait_for 15 colourful || fail "-s: the rings are not in colour"
 wait_for 10 moving || fail "-s: the colours do not move"
@@ -230,7 +238,7 @@ echo "screensaver -s: PASS"
 host_pid=$!
 wait_for 30 test -s "$WORK/host.out" || fail "the preview's window did not open"
 hwnd=$(head -1 "$WORK/host.out" | tr -d '\r')
-( "$WINE" "$BIN/whirl1.scr" "/p:$hwnd"; echo $? > "$WORK/preview.rc" ) &
+( "$WINE" "$BIN/whirl1.scr" "/p:$hwnd" >> "$WINE_LOG" 2>&1; echo $? > "$WORK/preview.rc" ) &
 wait $host_pid
 host_rc=$?
 [ "$host_rc" = 0 ] || fail "/p: $(tr -d '\r' < "$WORK/host.out" | tail -1)"
@@ -239,7 +247,7 @@ wait_for 10 test -s "$WORK/preview.rc" || fail "/p: the screensaver did not end 
 echo "screensaver /p: PASS"
 
 # --- the settings: a short dialog that says there are none
-( "$WINE" "$BIN/whirl1.scr" /c; echo $? > "$WORK/settings.rc" ) &
+( "$WINE" "$BIN/whirl1.scr" /c >> "$WINE_LOG" 2>&1; echo $? > "$WORK/settings.rc" ) &
 wait_for 30 find_window WHIRL1 || fail "/c: no dialog"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key Return
