@@ -39,13 +39,16 @@ struct Terminal {
   std::condition_variable reportArrived;
   std::atomic<bool> reportWanted{false};
   int reportRow = -1, reportColumn = -1;
-  // A query of askTerminal: while `filtering`, what the terminal sends goes
-  // through `replies` first, which takes out the answers; it stays on after
-  // the asker gave up, so that answers coming late are never taken as keys.
+  // A query of askTerminal: from then on, what the terminal sends goes
+  // through `replies` first, which takes out the answers, for the whole run,
+  // so that answers coming late are never taken as keys.
   std::mutex queryMutex;
   std::condition_variable queryEnded;
   std::atomic<bool> filtering{false};
   bool asking = false;  // someone waits for the answers: hold a cut-off sequence
+  // When the reader first saw a late string (an answer begun after the wait)
+  // unfinished; the reader's own.
+  std::chrono::steady_clock::time_point lateStringSince{};
   posix::TerminalReplyParser replies;
 };
 Terminal terminal;
@@ -77,11 +80,7 @@ bool readOnce(std::vector<uint16_t>& codes, size_t most = 64) {
     {
       std::lock_guard<std::mutex> lock(terminal.queryMutex);
       for (ssize_t i = 0; i < n; ++i) terminal.replies.feed(bytes[i], passed);
-      if (terminal.replies.ended()) {
-        terminal.replies.flush(passed);
-        terminal.filtering.store(false);
-        terminal.queryEnded.notify_all();
-      }
+      if (terminal.asking && terminal.replies.ended()) terminal.queryEnded.notify_all();
     }
     for (unsigned char b : passed) terminal.decoder.feed(b, codes);
   } else {
@@ -98,12 +97,17 @@ bool readOnce(std::vector<uint16_t>& codes, size_t most = 64) {
   return true;
 }
 
+// A late answer left unfinished this long is dropped, so that the keys after
+// it get through.
+constexpr auto kLateString = std::chrono::milliseconds(1000);
+
 // Once no one waits for the answers any more, an Esc held by the reply
-// parser is a key after the escape timeout, as it is without a query.
+// parser is a key after the escape timeout, as it is without a query; and a
+// string is waited for only so long.
 bool lateRepliesPending() {
   if (!terminal.filtering.load()) return false;
   std::lock_guard<std::mutex> lock(terminal.queryMutex);
-  return !terminal.asking && terminal.replies.holding();
+  return !terminal.asking && (terminal.replies.holding() || terminal.replies.inString());
 }
 
 void flushLateReplies(std::vector<uint16_t>& codes) {
@@ -114,6 +118,23 @@ void flushLateReplies(std::vector<uint16_t>& codes) {
     if (!terminal.asking) terminal.replies.flush(passed);
   }
   for (unsigned char b : passed) terminal.decoder.feed(b, codes);
+}
+
+// Drops a late string unfinished for kLateString.
+void dropStaleString() {
+  if (!terminal.filtering.load()) return;
+  std::lock_guard<std::mutex> lock(terminal.queryMutex);
+  if (terminal.asking || !terminal.replies.inString()) {
+    terminal.lateStringSince = {};
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (terminal.lateStringSince == std::chrono::steady_clock::time_point{}) {
+    terminal.lateStringSince = now;
+  } else if (now - terminal.lateStringSince >= kLateString) {
+    terminal.replies.dropUnfinished();
+    terminal.lateStringSince = {};
+  }
 }
 
 void readerLoop() {
@@ -133,6 +154,7 @@ void readerLoop() {
     } else if (!readOnce(codes)) {
       return;  // the terminal went away
     }
+    dropStaleString();
     for (uint16_t code : codes) keybuf::pushWaiting(code);
   }
 }
@@ -221,14 +243,17 @@ bool askCursorPosition(int& row, int& column) {
 bool askTerminal(const std::string& query, posix::TerminalReport& report, int timeout_ms) {
   if (!terminal.readerStarted || !posix::stdoutIsTerminal() || !posix::isForeground(STDIN_FILENO)) return false;
   std::unique_lock<std::mutex> lock(terminal.queryMutex);
-  if (terminal.filtering.load()) return false;  // an earlier query still unanswered
-  terminal.replies = posix::TerminalReplyParser();
+  if (terminal.asking) return false;
+  terminal.replies.startQuery();
   terminal.asking = true;
   terminal.filtering.store(true);
   bool answered = posix::writeWithin(STDOUT_FILENO, query.data(), query.size(), 200) &&
                   terminal.queryEnded.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                                                [] { return terminal.replies.ended(); });
   terminal.asking = false;
+  // An answer cut short is given up with the wait: what comes after it is
+  // read afresh, keys as keys.
+  if (!answered) terminal.replies.dropUnfinished();
   report = terminal.replies.report();
   return answered;
 }

@@ -42,14 +42,32 @@ std::string terminalQuery(int first, int count) {
   std::string q;
   for (int i = first; i < first + count && i < 256; ++i) q += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
   q += "\x1b[?2026$p";  // DECRQM: synchronized output
+  q += "\x1b[?1070$p";  // DECRQM: private colour registers
+  q += "\x1b[?1;1;0S";  // XTSMGRAPHICS: colour registers in use
+  q += "\x1b[?1;4;0S";  // and the most allowed
+  // kitty graphics: a 1 x 1 image only checked (a=q), never kept or shown.
+  q += "\x1b_Gi=" + std::to_string(kKittyImageId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   q += "\x1b[16t";      // the cell size in pixels
   q += "\x1b[c";        // device attributes: the end of the answers
   return q;
 }
 
-// "4;N;rgb:..." is a palette entry; any other OSC answer is dropped.
-void TerminalReplyParser::finishOsc() {
-  if (body_.compare(0, 2, "4;") != 0) return;
+// "4;N;rgb:..." is a palette entry, "G...;OK" kitty's graphics answer; any
+// other string is dropped.
+void TerminalReplyParser::finishString() {
+  state_ = State::Ground;
+  // ST as UTF-8 (C2 9C) leaves its first byte behind.
+  if (!body_.empty() && uint8_t(body_.back()) == 0xC2) body_.pop_back();
+  if (kind_ == '_') {
+    const std::string id = "Gi=" + std::to_string(kKittyImageId);
+    const size_t semi = body_.find(';');
+    if (body_.compare(0, id.size(), id) == 0 && (body_.size() == id.size() || body_[id.size()] == ',' ||
+                                                body_[id.size()] == ';') &&
+        semi != std::string::npos && body_.compare(semi, std::string::npos, ";OK") == 0)
+      report_.kittyGraphics = true;
+    return;
+  }
+  if (kind_ != ']' || body_.compare(0, 2, "4;") != 0) return;
   char* end = nullptr;
   long index = std::strtol(body_.c_str() + 2, &end, 10);
   if (end == body_.c_str() + 2 || *end != ';' || index < 0 || index > 255) return;
@@ -62,16 +80,51 @@ void TerminalReplyParser::finishOsc() {
   report_.spelled[size_t(index)] = spelled;
 }
 
-// The answers end in c (device attributes, "?"), $y (DECRQM, "?") and t
-// (the cell size, "6;"); every other CSI is a key and is handed on.
+namespace {
+
+// The numbers of "a;b;c" (a missing one 0), at most `most`; the count.
+int splitNumbers(const std::string& text, long* numbers, int most) {
+  int n = 0;
+  const char* at = text.c_str();
+  while (n < most) {
+    char* end = nullptr;
+    long v = std::strtol(at, &end, 10);
+    numbers[n++] = end == at ? 0 : v;
+    while (*end && *end != ';') ++end;
+    if (*end != ';') break;
+    at = end + 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Answers are the CSIs with a private "?" (device attributes, DECRQM,
+// XTSMGRAPHICS), which no key has, and the cell size ("6;...t"); every
+// other CSI is a key and is handed on.
 void TerminalReplyParser::finishCsi(uint8_t final, std::string& passed) {
   const std::string& b = body_;
-  if (final == 'c' && !b.empty() && b[0] == '?') {
-    report_.ended = true;
-    return;
-  }
-  if (final == 'y' && b.compare(0, 6, "?2026;") == 0 && b.back() == '$') {
-    report_.syncMode = std::atoi(b.c_str() + 6);
+  if (!b.empty() && (b[0] == '?' || b[0] == '>')) {
+    long n[32];
+    const int count = splitNumbers(b.substr(1), n, 32);
+    if (final == 'c' && b[0] == '?') {
+      report_.ended = true;
+      // The first number is the terminal's class; the rest its attributes.
+      for (int i = 1; i < count; ++i)
+        if (n[i] == 4) report_.sixel = true;
+    } else if (final == 'y' && b.back() == '$' && count >= 2 && n[0] == 2026) {
+      report_.syncMode = int(n[1]);
+    } else if (final == 'y' && b.back() == '$' && count >= 2 && n[0] == 1070) {
+      report_.privateRegistersMode = int(n[1]);
+    } else if (final == 'S' && count >= 3 && n[0] == 1) {
+      // Answers come in the order asked: the registers in use, then the most.
+      const int registers = n[1] == 0 && n[2] > 0 && n[2] <= 65536 ? int(n[2]) : -1;
+      if (!registersAnswered_++) {
+        report_.colourRegisters = registers;
+      } else {
+        report_.mostColourRegisters = registers;
+      }
+    }
     return;
   }
   if (final == 't' && b.compare(0, 2, "6;") == 0) {
@@ -87,47 +140,92 @@ void TerminalReplyParser::finishCsi(uint8_t final, std::string& passed) {
     }
     return;
   }
+  if (eightBit_) return;  // no key is sent so
   passed += "\x1b[";
   passed += b;
   passed += char(final);
 }
 
+// An 8-bit control outside a UTF-8 character: an introducer starts its
+// sequence; any other (a stray ST, say) is dropped, never a key.
+void TerminalReplyParser::control(uint8_t c1) {
+  body_.clear();
+  switch (c1) {
+    case 0x9B:
+      state_ = State::Csi;
+      eightBit_ = true;
+      return;
+    case 0x9D: kind_ = ']'; break;
+    case 0x90: kind_ = 'P'; break;
+    case 0x9F: kind_ = '_'; break;
+    case 0x9E: kind_ = '^'; break;
+    case 0x98: kind_ = 'X'; break;
+    default: state_ = State::Ground; return;
+  }
+  state_ = State::String;
+}
+
+void TerminalReplyParser::ground(uint8_t byte, std::string& passed) {
+  state_ = State::Ground;
+  if (utf8Left_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+    --utf8Left_;
+    passed += char(byte);
+    return;
+  }
+  utf8Left_ = 0;
+  if (byte == 0x1B) {
+    state_ = State::Escape;
+  } else if (byte == 0xC2) {
+    state_ = State::C2;  // perhaps a C1 control as UTF-8
+  } else if (byte >= 0x80 && byte <= 0x9F) {
+    control(byte);
+  } else {
+    if (byte >= 0xC0) utf8Left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    passed += char(byte);
+  }
+}
+
 void TerminalReplyParser::feed(uint8_t byte, std::string& passed) {
   switch (state_) {
     case State::Ground:
-      if (byte == 0x1B) {
-        state_ = State::Escape;
-      } else {
-        passed += char(byte);
+      ground(byte, passed);
+      return;
+    case State::C2:
+      if (byte >= 0x80 && byte <= 0x9F) {
+        control(byte);
+        return;
       }
+      passed += '\xC2';
+      utf8Left_ = 1;
+      ground(byte, passed);
       return;
     case State::Escape:
       body_.clear();
-      if (byte == ']') {
-        state_ = State::Osc;
-      } else if (byte == '[') {
+      eightBit_ = false;
+      if (byte == '[') {
         state_ = State::Csi;
+      } else if (byte == ']' || byte == '_' || byte == 'P' || byte == '^' || byte == 'X') {
+        kind_ = char(byte);
+        state_ = State::String;
       } else {
         state_ = byte == 0x1B ? State::Escape : State::Ground;
         passed += '\x1b';
         if (byte != 0x1B) passed += char(byte);
       }
       return;
-    case State::Osc:
-      if (byte == 0x07) {
-        state_ = State::Ground;
-        finishOsc();
+    case State::String:
+      if (byte == 0x07 || byte == 0x9C) {
+        finishString();
       } else if (byte == 0x1B) {
-        state_ = State::OscEscape;
+        state_ = State::StringEscape;
       } else if (body_.size() < kMostBody) {
         body_ += char(byte);
       }
       return;
-    case State::OscEscape:
-      // ESC \ ends the OSC; an ESC followed by anything else ends it too and
-      // starts a new sequence.
-      finishOsc();
-      state_ = State::Ground;
+    case State::StringEscape:
+      // ESC \ ends the string; an ESC followed by anything else ends it too
+      // and starts a new sequence.
+      finishString();
       if (byte != '\\') {
         state_ = State::Escape;
         feed(byte, passed);
@@ -137,13 +235,13 @@ void TerminalReplyParser::feed(uint8_t byte, std::string& passed) {
       if (byte >= 0x40 && byte <= 0x7E) {
         state_ = State::Ground;
         finishCsi(byte, passed);
-      } else if (byte >= 0x20 && byte <= 0x3F && body_.size() < kMostBody) {
-        body_ += char(byte);
+      } else if (byte >= 0x20 && byte <= 0x3F) {
+        if (body_.size() < kMostBody) body_ += char(byte);
       } else {
-        // Broken off: what came is handed on as it was.
-        state_ = State::Ground;
-        passed += "\x1b[" + body_;
-        feed(byte, passed);
+        // Broken off: what came is handed on as it was (one begun with the
+        // C1 byte is dropped).
+        if (!eightBit_) passed += "\x1b[" + body_;
+        ground(byte, passed);
       }
       return;
   }
@@ -152,10 +250,19 @@ void TerminalReplyParser::feed(uint8_t byte, std::string& passed) {
 void TerminalReplyParser::flush(std::string& passed) {
   switch (state_) {
     case State::Escape: passed += '\x1b'; break;
-    case State::Csi: passed += "\x1b[" + body_; break;
+    case State::Csi:
+      if (!eightBit_) passed += "\x1b[" + body_;
+      break;
+    case State::C2: passed += '\xC2'; break;
     default: return;
   }
   state_ = State::Ground;
+}
+
+void TerminalReplyParser::dropUnfinished() {
+  if (!inString()) return;
+  state_ = State::Ground;
+  body_.clear();
 }
 
 TerminalReport parseTerminalReplies(std::initializer_list<std::string> pieces, std::string& passed) {

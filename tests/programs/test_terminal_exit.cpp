@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 
 #include "support/pty_run.h"
 
@@ -101,6 +103,53 @@ TEST(TerminalExit, ATerminalThatStoppedReadingDoesNotHoldTheProgram) {
   ASSERT_EQ(tcgetattr(run.master, &after), 0);
   EXPECT_TRUE(sameModes(after, run.before));
   close(run.master);
+}
+
+// A terminal that answers the program's query in a hostile way, then a key
+// is typed: the key ends the program, and nothing before it did.
+TEST(TerminalExit, HostileAnswersNeitherSwallowKeysNorBecomeThem) {
+  const std::string da1 = "\x1b[?64;1c";
+  const std::string answers = "\x1b]4;16;rgb:0000/0000/0000\x1b\\\x1b[?2026;2$y\x1b_Gi=7241;OK\x1b\\";
+  struct Case {
+    const char* name;
+    std::string answer;
+    int waitBeforeKey_ms;
+  };
+  const Case table[] = {
+      {"an answer cut short", "\x1b]4;16;rgb:00", 1600},
+      {"a long answer never ended", "\x1b]4;16;" + std::string(1 << 20, '0'), 1600},
+      {"answers after the device attributes", da1 + answers + answers + da1, 1200},
+      {"8-bit answers", "\x9d" "4;16;rgb:00/00/00\x9c\x9b?64;1c\x9d" "4;17;rgb:00/00/00\x9c", 1200},
+  };
+  for (const Case& row : table) {
+    SCOPED_TRACE(row.name);
+    PtyRun run = startWhirl1();
+    // Everything the program writes is read, as a terminal would.
+    std::atomic<bool> stop{false};
+    std::string shown;
+    std::thread drain([&] {
+      while (!stop.load()) shown += readFor(run.master, 50);
+    });
+    for (int i = 0; i < 200 && shown.find("\x1b[c") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(shown.find("\x1b[c"), std::string::npos) << "the program asked nothing";
+    for (size_t at = 0; at < row.answer.size();) {
+      ssize_t n = write(run.master, row.answer.data() + at, std::min<size_t>(row.answer.size() - at, 4096));
+      if (n <= 0) break;
+      at += size_t(n);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(row.waitBeforeKey_ms));
+    int status;
+    EXPECT_EQ(waitpid(run.pid, &status, WNOHANG), 0) << "the answers were taken as a key";
+    ASSERT_EQ(write(run.master, "q", 1), 1);
+    EXPECT_EQ(waitExit(run.pid, 5), 0) << "the key after the answers did not end it";
+    stop.store(true);
+    drain.join();
+    termios after;
+    ASSERT_EQ(tcgetattr(run.master, &after), 0);
+    EXPECT_TRUE(sameModes(after, run.before));
+    close(run.master);
+  }
 }
 
 }  // namespace
