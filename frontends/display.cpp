@@ -43,6 +43,9 @@ struct Display {
   const Frontend* active = nullptr;    // the open front-end, or null
   bool hooksAdded = false;             // the restore hooks are in place
   bool shown = false;                  // the graphics mode has been shown
+  // The picture was drawn on the terminal's alternate screen: the user's
+  // main screen is left as it was, not cleared as the mode's end would.
+  std::atomic<bool> keepTextScreen{false};
   std::string failures;                // why front-ends could not be opened
   std::atomic<bool> opened{false};     // the front-end's open succeeded
   std::string detail;                  // how the open front-end shows the picture
@@ -261,12 +264,13 @@ bool openFrontend(const Frontend* frontend, const char* title) {
     return false;
   }
   display.active = frontend;
+  if (frontend->keepsTextScreen) display.keepTextScreen.store(true);
   return true;
 }
 
 // Async-signal-safe: the mode set back to text clears the text screen.
 void clearTextScreen() {
-  if (display.shown) platform::clearTextScreen();
+  if (display.shown && !display.keepTextScreen.load()) platform::clearTextScreen();
 }
 
 }  // namespace
@@ -283,7 +287,11 @@ bool openDisplay(const char* title) {
   // Hook order matters: hooks run newest first, so on a normal end the
   // display closes first, then whatever the front-end put back on its own,
   // and the text screen is cleared last.
-  if (!display.hooksAdded) addRestoreHook(clearTextScreen, true);
+  // The statistics' hook, added first, runs after every other.
+  if (!display.hooksAdded) {
+    addRestoreHook(reportLaunchIfAsked, false);
+    addRestoreHook(clearTextScreen, true);
+  }
   // No window to be had: the terminal, when the program runs in one.
   bool opened = false;
   for (const Frontend* frontend : frontends)
@@ -313,7 +321,6 @@ void closeDisplay() {
     display.thread.detach();
   }
   display.active = nullptr;
-  reportLaunchIfAsked();
 }
 
 void keyPolled() {

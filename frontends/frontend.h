@@ -46,6 +46,10 @@ struct Frontend {
   // True when a frame shows one DAC state, the newest, and not the beam's
   // rows each in its own (cells that take one colour a row pair, say).
   bool oneStatePerFrame = false;
+  // True when the picture is drawn on a screen of its own (the terminal's
+  // alternate screen): the user's text screen is left as it was at the end,
+  // not cleared as the graphics mode's end clears it.
+  bool keepsTextScreen = false;
   // Tried, in the table's order, when WHIRL_DISPLAY names no front-end; the
   // first of them is the default, and the only one a screensaver run tries.
   bool triedWhenUnnamed = false;

@@ -34,6 +34,8 @@ namespace {
 constexpr int kFrame_us = 1000000 / 30 + 1;
 // The answers to the query come in this long or not at all.
 constexpr int kQueryWait_ms = 1000;
+// tmux says what its client's terminal has in this long or not at all.
+constexpr int kTmuxAnswer_ms = 500;
 
 enum class Mode { Palette, TrueColour, Colour256 };
 
@@ -95,9 +97,11 @@ Mode chooseMode(const posix::TerminalReport& report) {
     case posix::TerminalMode::Invalid: break;  // refused at the start
   }
   if (report.known[term::kFirstTerminalEntry]) return Mode::Palette;
-  return term::colourDepthFor(posix::settings().term, posix::settings().colorterm) == term::ColourDepth::Palette256
-             ? Mode::Colour256
-             : Mode::TrueColour;
+  if (term::colourDepthFor(posix::settings().term, posix::settings().colorterm) == term::ColourDepth::TrueColour)
+    return Mode::TrueColour;
+  // tmux's TERM says 256 colours whatever the terminal outside it has; tmux
+  // itself knows.
+  return posix::tmuxClientHasRgb(kTmuxAnswer_ms) ? Mode::TrueColour : Mode::Colour256;
 }
 
 // A character cell's size in pixels: the kernel's (which the terminal sets),
@@ -224,4 +228,5 @@ extern const Frontend kTerminalFrontend{.name = "terminal",
                                         .wantsPixels = wantsPixels,
                                         .idleBetweenFrames = true,
                                         .oneStatePerFrame = true,
+                                        .keepsTextScreen = true,
                                         .triedWhenUnnamed = true};

@@ -1,8 +1,11 @@
 #include "host/posix/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -206,6 +210,59 @@ void terminalSize(int& columns, int& rows) {
   bool known = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0;
   columns = known && ws.ws_col > 0 ? ws.ws_col : 80;
   rows = known && ws.ws_row > 0 ? ws.ws_row : 24;
+}
+
+bool tmuxClientHasRgb(int timeout_ms) {
+  if (!std::getenv("TMUX")) return false;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  // tmux with fixed arguments: no input, its answer on the pipe, its errors
+  // dropped, the signals as a fresh process has them.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  char tmux[] = "tmux", command[] = "display-message", print[] = "-p", format[] = "#{client_termfeatures}";
+  char* argv[] = {tmux, command, print, format, nullptr};
+  pid_t pid = -1;
+  const bool spawned = posix_spawnp(&pid, "tmux", &actions, &attributes, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(fds[1]);
+  std::string features;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (spawned && features.size() < 1024) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd fd{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&fd, 1, int(left.count())) <= 0) break;
+    char buffer[256];
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    features.append(buffer, size_t(n));
+  }
+  close(fds[0]);
+  if (spawned) {
+    kill(pid, SIGKILL);  // ours, by its id; gone already when it answered
+    waitpid(pid, nullptr, 0);
+  }
+  // A comma-separated list, ended by a line end.
+  for (size_t at = 0; at < features.size();) {
+    size_t next = features.find_first_of(",\n", at);
+    if (next == std::string::npos) next = features.size();
+    if (features.compare(at, next - at, "RGB") == 0) return true;
+    at = next + 1;
+  }
+  return false;
 }
 
 }  // namespace posix

@@ -13,6 +13,12 @@ namespace posix {
 // cannot say.
 void terminalSize(int& columns, int& rows);
 
+// Inside tmux (TMUX is set): whether the terminal tmux's client runs in has
+// 24-bit colour, as tmux tells ("RGB" among the client's features, from
+// `tmux display-message`, given `timeout_ms`); false outside tmux or when
+// tmux does not say in time.
+bool tmuxClientHasRgb(int timeout_ms);
+
 }  // namespace posix
 
 // Puts standard input (a terminal) in raw mode, arranges for its modes to be

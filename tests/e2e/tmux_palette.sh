@@ -2,6 +2,8 @@
 # WHIRL1 in tmux: palette mode is chosen exactly when tmux answers for its
 # palette; either way the picture shows, and afterwards the pane's palette is
 # as it was, also when palette mode is forced on it (WHIRL_TERMINAL=palette).
+# Without palette mode, 24-bit colour exactly when tmux says its client's
+# terminal has it (tmux, here, the outer one, does).
 # The pane's palette is seen from outside: its client is attached in a pane
 # of a second tmux server, which records the colours the client draws.
 set -u
@@ -60,7 +62,7 @@ SCRIPT
 cells_are() { [ "$(seen_cells)" = "$1" ]; }
 showing() {
   [ "$(inner display-message -p '#{alternate_on}')" = 1 ] &&
-    [ "$(inner capture-pane -p -e | grep -o '\[48;5;[0-9]*' | sort -u | wc -l)" -gt 20 ]
+    [ "$(inner capture-pane -p -e | grep -oE '\[48;(5;[0-9]*|2;[0-9]*;[0-9]*;[0-9]*)' | sort -u | wc -l)" -gt 20 ]
 }
 
 check_run() {
@@ -70,6 +72,7 @@ check_run() {
   [ -n "$before" ] || fail "$label: the cells are not seen outside"
   touch "$WORK/go"
   wait_for 10 showing || fail "$label: no picture"
+  features=$(inner display-message -p '#{client_termfeatures}')
   inner send-keys x
   wait_for 10 test -e "$WORK/after" || fail "$label: a key did not end the program"
   [ "$(cat "$WORK/rc")" = 0 ] || fail "$label: exit code $(cat "$WORK/rc")"
@@ -83,7 +86,7 @@ check_run() {
   inner kill-server 2>/dev/null; tm kill-server 2>/dev/null
 }
 
-RUN="env -u DISPLAY -u WAYLAND_DISPLAY -u WHIRL_TERMINAL WHIRL_DISPLAY=terminal WHIRL_STATS=1"
+RUN="env -u DISPLAY -u WAYLAND_DISPLAY -u WHIRL_TERMINAL -u COLORTERM WHIRL_DISPLAY=terminal WHIRL_STATS=1"
 
 # 1. The automatic choice, by what tmux answers.
 run_in_inner "$RUN '$PROGRAM' 2> '$WORK/stats'"
@@ -91,6 +94,11 @@ wait_for 10 test -e "$WORK/before" || fail "the pane did not start"
 if grep -q $'\e\\]4;16;' "$WORK/reply"; then answered=yes; else answered=no; fi
 echo "tmux answers for its palette: $answered ($(od -An -c "$WORK/reply" | tr -s ' ' | head -c 80))"
 check_run "automatic" "$answered"
+if [ "$answered" = no ]; then
+  case ",$features," in *,RGB,*) colours="24-bit colour" ;; *) colours="256 colours" ;; esac
+  grep -q "terminal: $colours" "$WORK/stats" || fail "automatic: tmux's client has ($features): not $colours: $(cat "$WORK/stats")"
+  echo "tmux's client has ($features): $colours"
+fi
 echo "automatic: PASS"
 
 # 2. Palette mode forced: the pane's palette is put back all the same.
