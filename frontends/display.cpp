@@ -125,10 +125,15 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   ScanoutMode mode = ScanoutMode::Raster;
   parseScanout(host::settings().scanout, mode);  // refused at start when it is none
   if (frontend->oneStatePerFrame) mode = ScanoutMode::Frame;
+  // The interval between presents: the front-end's, or measured at the
+  // vertical blank below.
+  bool atVblank = frame_us < 0;
+  int64_t interval_ns = frame_us == kFrameAtVblank ? 16'666'667 : int64_t(frame_us < 0 ? -frame_us : frame_us) * 1000;
   // Presents the picture as it stood at wall time `slot` less the latency.
   auto presentAt = [&](int64_t slot) {
     ScanoutShown shown;
     uint32_t* out = !frontend->wantsPixels || frontend->wantsPixels(frontend->context) ? pixels.data() : nullptr;
+    reader->setDisplayInterval(interval_ns);
     if (!reader->compose(mode, slot - kScanoutLatency_ns, out, PixelOrder::Xrgb, &shown)) return;
     frontend->present(frontend->context,
                       Frame{out, reader->screen(), reader->shownDac(), out ? reader->rowColours() : nullptr});
@@ -138,8 +143,6 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
 
   // At the vertical blank: each present waits for it, and the interval
   // between them, measured, says when the next frame will show.
-  bool atVblank = frame_us < 0;
-  int64_t interval_ns = frame_us == kFrameAtVblank ? 16'666'667 : int64_t(frame_us < 0 ? -frame_us : frame_us) * 1000;
   int64_t lastPresent = 0;
   int quickPresents = 0;
   while (atVblank && !display.stopRequested.load(std::memory_order_acquire)) {

@@ -16,12 +16,21 @@ int64_t clockAt(int64_t ps) {
   return c;
 }
 
-void lastRowStarts(int64_t now_ps, int64_t rowTime[vga::kHeight]) {
-  const int64_t refresh = refreshAt(now_ps);
-  for (int y = 0; y < vga::kHeight; ++y) {
-    int64_t t = rowStart_ps(refresh, y);
-    rowTime[y] = t <= now_ps ? t : rowStart_ps(refresh - 1, y);
-  }
+int64_t visibleScan_ps() { return clocksToPs(kVisibleLines * kClocksPerLine); }
+int64_t refreshPeriod_ps() { return clocksToPs(kClocksPerRefresh); }
+
+int64_t lockedRefreshStart_ps(int64_t sample_ps, int64_t step_ps, int64_t displayInterval_ps) {
+  const int64_t latest = sample_ps - visibleScan_ps();
+  // Before the first refresh is whole there is nothing to line up with.
+  if (latest < 0) return latest;
+  const int64_t free = refreshStart_ps(refreshAt(latest));
+  if (displayInterval_ps > 0 && displayInterval_ps <= kFastDisplayInterval_ps) return free;
+  if (step_ps <= 0 || step_ps >= refreshPeriod_ps()) return latest;
+  return free + (latest - free) / step_ps * step_ps;
+}
+
+void rowTimesFrom(int64_t start_ps, int64_t rowTime[vga::kHeight]) {
+  for (int y = 0; y < vga::kHeight; ++y) rowTime[y] = start_ps + clocksToPs(int64_t(y) * kLinesPerRow * kClocksPerLine);
 }
 
 void statesShown(const int64_t rowTime[vga::kHeight], const int64_t* stateTime, int count,

@@ -2,7 +2,8 @@
 // refresh is 449 lines of 800 dot clocks at 25.175 MHz (70.086 Hz); its first
 // 400 lines are visible, each of the 200 rows scanned on two of them, and
 // the other 49 are the vertical blank. The refresh runs freely from emulated
-// time 0, and nothing the programs do waits for it.
+// time 0, and nothing the programs do waits for it, nor reads where it is:
+// so a display may show refreshes that begin elsewhere (lockedRefreshStart_ps).
 #pragma once
 
 #include <cstdint>
@@ -33,10 +34,28 @@ inline int64_t rowStart_ps(int64_t refresh, int y) {
   return clocksToPs(refresh * kClocksPerRefresh + int64_t(y) * kLinesPerRow * kClocksPerLine);
 }
 
-// For each row, the last time at or before `now_ps` that the beam began
-// scanning it: what a screen shows at `now_ps`, rows above the beam from
-// the refresh under way and rows below it from the one before.
-void lastRowStarts(int64_t now_ps, int64_t rowTime[vga::kHeight]);
+// One refresh's visible scan (its 400 lines, 12.71 ms), and one whole refresh
+// (14.27 ms).
+int64_t visibleScan_ps();
+int64_t refreshPeriod_ps();
+
+// A display whose refresh interval is at most this (70 Hz and faster, with
+// room for a measured interval's jitter) shows the VGA's own refreshes.
+constexpr int64_t kFastDisplayInterval_ps = 14'500'000'000;
+
+// The start of the refresh a present shows, whole, when it samples the
+// machine at emulated time `sample_ps`: its last row is scanned by then.
+// - A display at least as fast as the VGA (`displayInterval_ps` at most
+//   kFastDisplayInterval_ps) shows the free-running refresh last complete.
+// - Otherwise (0: not known) the refresh begins one visible scan before the
+//   sample, moved back to the free-running refresh's start by whole steps of
+//   `step_ps` (the program's step interval; 0: not known), so that the seams
+//   fall in the rows where that refresh has them and roll as slowly; a step
+//   as long as a refresh, or one not known, leaves it one visible scan before.
+int64_t lockedRefreshStart_ps(int64_t sample_ps, int64_t step_ps, int64_t displayInterval_ps);
+
+// When each row of a refresh begun at `start_ps` is scanned.
+void rowTimesFrom(int64_t start_ps, int64_t rowTime[vga::kHeight]);
 
 // Which of `count` DAC states, begun at the ascending times `stateTime`,
 // each row shows: the last one begun at or before the row's time, or -1

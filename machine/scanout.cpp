@@ -96,6 +96,32 @@ void convertScreen(uint32_t* out, PixelOrder order) {
   for (int q = 0; q < kGroups; ++q) std::memcpy(out + 4 * q, cache.colours[cache.groupOf[q]], 16);
 }
 
+namespace {
+
+// The mean interval between the last states up to `newest`: the program's
+// step, where its steps are regular; 0 with fewer than two states.
+template <class Within>
+int64_t stepInterval(uint64_t newest, Within within) {
+  constexpr uint64_t kSpan = 16;
+  timeline::DacState state;
+  if (!timeline::read(newest, state, false)) return 0;
+  const int64_t newest_ps = state.emulated_ps;
+  int64_t oldest_ps = newest_ps;
+  uint64_t back = 0;
+  while (back < kSpan && newest > back && within(newest - back - 1) &&
+         timeline::read(newest - back - 1, state, false)) {
+    oldest_ps = state.emulated_ps;
+    ++back;
+  }
+  return back ? (newest_ps - oldest_ps) / int64_t(back) : 0;
+}
+
+// How far past the newest state due the picture runs on at the pace: a
+// visible scan and a refresh, so that a refresh after it shows it whole.
+constexpr int64_t kRunOn_ps = 30'000'000'000;
+
+}  // namespace
+
 bool ScanoutReader::compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order,
                             ScanoutShown* shown) {
   // A read that a fast machine overtook is tried again with newer states.
@@ -112,11 +138,14 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
   auto within = [&](uint64_t q) { return published - q < uint64_t(timeline::kRing); };
 
   // The emulated time to show: the wall time mapped through the due times of
-  // the two states around it; the newest when unpaced.
+  // the two states around it, or on at the pace from the newest one due by
+  // then (a long step shows once it is due, before the next is published);
+  // the newest when unpaced.
   uint64_t last = published - 1;
   timeline::DacState s, later{};
   if (!timeline::read(last, s, false)) return false;
   int64_t at = s.emulated_ps;
+  const double pace = timeline::pace();
   if (s.due_ns != timeline::kNoWallTime) {
     const int64_t target = showAt_ns;
     while (s.due_ns > target && last > 0 && within(last - 1)) {
@@ -124,20 +153,48 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
       if (!timeline::read(--last, s, false)) return false;
     }
     at = s.emulated_ps;
-    if (last + 1 < published && s.due_ns <= target && later.due_ns > s.due_ns) {
-      const double part = double(target - s.due_ns) / double(later.due_ns - s.due_ns);
-      at += int64_t(std::min(part, 1.0) * double(later.emulated_ps - s.emulated_ps));
-      at = std::min(at, later.emulated_ps - 1);
+    if (s.due_ns <= target) {
+      if (last + 1 < published) {
+        if (later.due_ns > s.due_ns) {
+          const double part = double(target - s.due_ns) / double(later.due_ns - s.due_ns);
+          at += int64_t(std::min(part, 1.0) * double(later.emulated_ps - s.emulated_ps));
+          at = std::min(at, later.emulated_ps - 1);
+        }
+      } else if (pace > 0) {
+        // Far enough for a whole refresh after it; no further, so that a
+        // machine held still (the Pause key) does not run the picture ahead.
+        const double ahead = std::min(double(target - s.due_ns) * pace, double(kRunOn_ps));
+        at += int64_t(ahead);
+      }
     }
   }
 
+  // Never back in time: after the Pause key the due times jump on, and the
+  // mapping above would land before the picture already shown.
+  if (published < lastPublished_) lastAt_ = INT64_MIN;
+  lastPublished_ = published;
+  if (at < lastAt_) {
+    at = lastAt_;
+    while (last + 1 < published && timeline::read(last + 1, s, false) && s.emulated_ps <= at) ++last;
+  }
+  lastAt_ = at;
+
   int64_t rowTime[vga::kHeight];
   if (mode == ScanoutMode::Raster) {
-    beam::lastRowStarts(at, rowTime);
+    beam::rowTimesFrom(beam::lockedRefreshStart_ps(at, stepInterval(last, within),
+                                                   int64_t(double(displayInterval_ns_) * (pace > 0 ? pace : 0))),
+                       rowTime);
   } else {
     std::fill(rowTime, rowTime + vga::kHeight, at);
   }
   const int64_t earliest = *std::min_element(rowTime, rowTime + vga::kHeight);
+  // The newest state shown is the newest at the last row's time: a whole
+  // refresh ends before the sample.
+  const int64_t latestRow = *std::max_element(rowTime, rowTime + vga::kHeight);
+  for (; last > 0 && within(last - 1); --last) {
+    if (!timeline::read(last, s, false)) return false;
+    if (s.emulated_ps <= latestRow) break;
+  }
 
   // The states the rows need, newest first: back to the one that stood at
   // the earliest row's time. Colours are read only for states not seen yet.

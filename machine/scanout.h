@@ -67,6 +67,10 @@ class ScanoutReader {
   bool compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order = PixelOrder::Xrgb,
                ScanoutShown* shown = nullptr);
 
+  // The display's refresh interval in wall nanoseconds (0 while not known):
+  // a display as fast as the VGA shows the VGA's own refreshes.
+  void setDisplayInterval(int64_t interval_ns) { displayInterval_ns_ = interval_ns; }
+
   // After a compose: the screen memory it showed, and the DAC of the newest
   // state it showed (the only one, in ScanoutMode::Frame).
   const uint8_t* screen() const { return screen_; }
@@ -79,6 +83,9 @@ class ScanoutReader {
  private:
   static constexpr int kMaxStates = 64;  // more than four refreshes' worth
   bool tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order, ScanoutShown* shown);
+  int64_t displayInterval_ns_ = 0;
+  int64_t lastAt_ = INT64_MIN;        // the emulated time the last compose showed
+  uint64_t lastPublished_ = 0;        // and the states published then
   uint8_t screen_[vga::kScreenBytes] = {};
   uint64_t screenGeneration_ = 0;
   timeline::DacState states_[kMaxStates];

@@ -26,6 +26,7 @@ struct Timeline {
   Slot slots[kRing];
   std::atomic<uint64_t> published{0};
   std::atomic<bool> watched{false};
+  std::atomic<double> pace{0};
   Screen screen;
   // The machine's thread only.
   uint64_t next = 0;
@@ -81,6 +82,9 @@ void publish(int64_t emulated_ps, int64_t due_ns) {
 
 void setWatched(bool watched) { line.watched.store(watched, std::memory_order_relaxed); }
 bool watched() { return line.watched.load(std::memory_order_relaxed); }
+
+void setPace(double emulatedPsPerWallNs) { line.pace.store(emulatedPsPerWallNs, std::memory_order_relaxed); }
+double pace() { return line.pace.load(std::memory_order_relaxed); }
 
 uint64_t published() { return line.published.load(std::memory_order_acquire); }
 

@@ -37,6 +37,11 @@ void publish(int64_t emulated_ps, int64_t due_ns);
 
 // ---- Any thread
 
+// The pace the due times are kept at, in emulated picoseconds a wall
+// nanosecond (1000 at the model's pace); 0 while none is kept.
+void setPace(double emulatedPsPerWallNs);
+double pace();
+
 // A display reads the states (set by it once it shows them): the machine's
 // main loop then runs its steps in batches short enough for it.
 void setWatched(bool watched);

@@ -36,6 +36,7 @@ bool parsePace(const char* text, double& factor) {
 }
 
 void startPace(double factor) {
+  timeline::setPace(factor > 0 ? 1000 * factor : 0);
   if (factor > 0)
     pacer.emplace(factor);
   else

@@ -92,6 +92,7 @@ void present() {
   // The page's one thread has published every step due by now: the picture
   // is the beam's as of the newest. A state is published at each step, the
   // first one before any, so a state's number is its step count.
+  page.reader.setDisplayInterval(int64_t(page.frameInterval * 1e6));
   if (page.reader.compose(page.scanout, pace::wallNow_ns(), page.canvasPixels, PixelOrder::Rgba, &page.shown)) {
     for (int y = 0; y < vga::kHeight; ++y) page.rowSteps[y] = uint32_t(page.shown.rowSequence[y]);
   } else {

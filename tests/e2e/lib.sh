@@ -96,22 +96,22 @@ moving() {
 }
 
 # check_phases raster|frame PHASES: a capture's rows as row_phases read them
-# ("row steps" lines) show the beam's look, each row a step or none on from
-# the one above but at the beam's seam (a drop of about one refresh, 14
-# steps) and the bottom rows some 12 steps ahead of the top (WHIRL1's pace),
-# or one DAC state a frame, one phase in every row.
+# ("row steps" lines) show the beam's look, one whole refresh: from row 8
+# down each row a step or none on from the one above, never back, and the
+# bottom rows 8-14 steps ahead of the top (WHIRL1's pace, 12.4 steps a
+# visible scan); or one DAC state a frame, one phase in every row.
 check_phases() {
   local up down known odd
-  read -r up down known odd <<< "$(awk '$2 != "-" {
+  read -r up down known odd <<< "$(awk '$1 >= 8 && $1 <= 191 && $2 != "-" {
       if (have) { d = ($2 - last + 255) % 255; if (d > 127) d -= 255;
-                  if (d > 0) up += d; if (d < 0) down += d; if (d > 2 || d < -16) odd++ }
+                  if (d > 0) up += d; if (d < 0) down += d; if (d > 2 || d < 0) odd++ }
       last = $2; have = 1; n++ }
     END { printf "%d %d %d %d\n", up, down, n, odd }' "$2")"
-  echo "$1: $known rows read, $up steps from top to bottom, seam $down"
+  echo "$1: $known rows read, $up steps from top to bottom, $down back"
   [ "$known" -ge 150 ] || fail "only $known rows of the $1 capture could be read"
   if [ "$1" = raster ]; then
-    [ "$odd" = 0 ] || fail "rows jump by other than a step or the seam: $(tr '\n' ' ' < "$2")"
-    [ "$up" -ge 10 ] && [ "$up" -le 15 ] || fail "the bottom rows are $up steps ahead of the top, not about 12"
+    [ "$odd" = 0 ] || fail "rows jump back or by more than a step: $(tr '\n' ' ' < "$2")"
+    [ "$up" -ge 8 ] && [ "$up" -le 14 ] || fail "the bottom rows are $up steps ahead of the top, not 8-14"
   else
     [ "$up" = 0 ] && [ "$down" = 0 ] || fail "the frame scan-out shows more than one phase"
   fi

@@ -50,23 +50,82 @@ TEST(Beam, EachRowShowsTheLastStateBegunBeforeTheBeamReachedIt) {
   for (const Span& span : table)
     for (int y = span.firstRow; y <= span.lastRow; ++y) EXPECT_EQ(shown[y], span.state) << "row " << y;
 
-  // Seen after D, the screen is refresh 1 whole; a state only after the
-  // refresh began shows nowhere above it.
-  beam::lastRowStarts(times[3], rowTime);
-  for (int y = 0; y < vga::kHeight; ++y) EXPECT_EQ(rowTime[y], beam::rowStart_ps(1, y));
-  beam::statesShown(rowTime, times + 1, 3, shown);
-  EXPECT_EQ(shown[15], -1);
-  EXPECT_EQ(shown[16], 0);
 }
 
-TEST(Beam, MidRefreshRowsBelowTheBeamAreFromTheRefreshBefore) {
-  const int64_t now = beam::refreshStart_ps(5) + 100 * kRow_ps + kRow_ps / 2;  // the beam in row 100
+// A visible scan is 320,000 dot clocks, 12,711,022,840 ps; a refresh
+// 14,268,123,138 ps. WHIRL1 steps every 1.02 ms.
+constexpr int64_t kVisible_ps = 12'711'022'840;
+constexpr int64_t kRefresh_ps = 14'268'123'138;
+constexpr int64_t kStep_ps = 1'020'000'000;
+constexpr int64_t kMs = 1'000'000'000;
+
+TEST(Beam, ALockedRefreshBeginsOneVisibleScanBeforeItsSampleInStepsFromTheFreeRunningOne) {
+  EXPECT_EQ(beam::visibleScan_ps(), kVisible_ps);
+  EXPECT_EQ(beam::refreshPeriod_ps(), kRefresh_ps);
+  const struct {
+    const char* what;
+    int64_t sample_ps, step_ps, displayInterval_ps, start_ps;
+  } table[] = {
+      // 5 ms into refresh 0 less the scan: 4 whole steps on from its start.
+      {"60 Hz, WHIRL1's step", kVisible_ps + 5 * kMs, kStep_ps, 16'666'667'000, 4 * kStep_ps},
+      {"display interval not known", kVisible_ps + 5 * kMs, kStep_ps, 0, 4 * kStep_ps},
+      // 30 ms: 17.289 ms less the scan, 3.021 ms into refresh 1: 2 steps on.
+      {"30 ms", 30 * kMs, kStep_ps, 0, kRefresh_ps + 2 * kStep_ps},
+      {"just into refresh 1", kVisible_ps + kRefresh_ps + kMs / 2, kStep_ps, 0, kRefresh_ps},
+      // A step as long as a refresh or longer, or none known: one scan before.
+      {"a 20 ms step", 30 * kMs, 20 * kMs, 0, 30 * kMs - kVisible_ps},
+      {"a step of exactly a refresh", 30 * kMs, kRefresh_ps, 0, 30 * kMs - kVisible_ps},
+      {"no step known", 30 * kMs, 0, 0, 30 * kMs - kVisible_ps},
+      // 72 Hz, and a 70 Hz display a little slower than the VGA: the VGA's
+      // own refresh last complete, whatever the step.
+      {"72 Hz", 30 * kMs, kStep_ps, 13'888'889'000, kRefresh_ps},
+      {"70 Hz", 30 * kMs, 20 * kMs, 14'285'714'000, kRefresh_ps},
+      {"144 Hz, refresh 2 just whole", 2 * kRefresh_ps + kVisible_ps, kStep_ps, 6'944'444'000, 2 * kRefresh_ps},
+      {"before the first refresh is whole", 5 * kMs, kStep_ps, 0, 5 * kMs - kVisible_ps},
+  };
+  for (const auto& c : table)
+    EXPECT_EQ(beam::lockedRefreshStart_ps(c.sample_ps, c.step_ps, c.displayInterval_ps), c.start_ps) << c.what;
+}
+
+struct Span {
+  int firstRow, lastRow, state;
+};
+
+// The state each row shows when the refresh begins at `start_ps`, against
+// the table of spans.
+void expectSpans(int64_t start_ps, const std::vector<int64_t>& times, const std::vector<Span>& spans) {
   int64_t rowTime[vga::kHeight];
-  beam::lastRowStarts(now, rowTime);
-  EXPECT_EQ(rowTime[0], beam::rowStart_ps(5, 0));
-  EXPECT_EQ(rowTime[100], beam::rowStart_ps(5, 100));
-  EXPECT_EQ(rowTime[101], beam::rowStart_ps(4, 101));
-  EXPECT_EQ(rowTime[199], beam::rowStart_ps(4, 199));
+  beam::rowTimesFrom(start_ps, rowTime);
+  int16_t shown[vga::kHeight];
+  beam::statesShown(rowTime, times.data(), int(times.size()), shown);
+  int covered = 0;
+  for (const Span& span : spans)
+    for (int y = span.firstRow; y <= span.lastRow; ++y, ++covered) EXPECT_EQ(shown[y], span.state) << "row " << y;
+  EXPECT_EQ(covered, vga::kHeight);
+}
+
+TEST(Beam, EachRowOfALockedRefreshShowsTheLastStateBeforeIt) {
+  EXPECT_EQ(beam::lockedRefreshStart_ps(30 * kMs, kStep_ps, 0), 16'308'123'138);
+  // WHIRL1's steps, state j at j steps, sampled at 30 ms: the refresh from
+  // 16.308 ms, row y at 16.308 ms + y rows. State 16 (16.32 ms) begins in
+  // row 1 (0.19 of a row in), and each next one 16.05 rows on; the last row
+  // (28.956 ms) shows state 28: 13 steps from top to bottom, none back.
+  std::vector<int64_t> steps;
+  for (int j = 0; j < 40; ++j) steps.push_back(j * kStep_ps);
+  std::vector<Span> whirl1 = {{0, 0, 15}};
+  for (int j = 16; j <= 28; ++j) whirl1.push_back({1 + 16 * (j - 16), std::min(16 + 16 * (j - 16), 199), j});
+  expectSpans(beam::lockedRefreshStart_ps(30 * kMs, kStep_ps, 0), steps, whirl1);
+  // The same seams as the free-running refresh 1 (from 14.268 ms), whose
+  // rows show 13 and from row 1 on 14 ... 26: whole steps earlier.
+  std::vector<Span> free = whirl1;
+  for (Span& span : free) span.state -= 2;
+  expectSpans(kRefresh_ps, steps, free);
+  // A 72 Hz display shows that free-running refresh itself.
+  expectSpans(beam::lockedRefreshStart_ps(30 * kMs, kStep_ps, 13'888'889'000), steps, free);
+
+  // A step longer than a refresh (20 ms): the refresh from 17.289 ms, the
+  // step at 20 ms lands 42.66 rows in, the one seam.
+  expectSpans(beam::lockedRefreshStart_ps(30 * kMs, 20 * kMs, 0), {0, 20 * kMs, 40 * kMs}, {{0, 42, 0}, {43, 199, 1}});
 }
 
 // Publishes a DAC whose entry 1 is grey level `level` at `emulated_ps`, due
@@ -100,7 +159,8 @@ TEST(Scanout, RasterRowsShowTheTableAndFrameOneState) {
     std::vector<uint32_t> out(vga::kScreenBytes);
     ScanoutShown shown;
     ASSERT_TRUE(reader->compose(ScanoutMode::Raster, wall, out.data(), PixelOrder::Xrgb, &shown));
-    EXPECT_EQ(shown.sequence, 3u);
+    // D came after the last row began: the newest state shown is C.
+    EXPECT_EQ(shown.sequence, 2u);
     const struct {
       int row;
       uint8_t level;
@@ -123,7 +183,7 @@ TEST(Scanout, RasterRowsShowTheTableAndFrameOneState) {
     EXPECT_EQ(bareShown.sequence, shown.sequence);
     EXPECT_TRUE(std::equal(std::begin(shown.rowSequence), std::end(shown.rowSequence), bareShown.rowSequence));
     EXPECT_EQ(std::memcmp(bare->screen(), vga::screenMemory, sizeof vga::screenMemory), 0);
-    EXPECT_EQ(bare->shownDac()[1][0], 40);
+    EXPECT_EQ(bare->shownDac()[1][0], 30);
     std::vector<uint32_t> later(vga::kScreenBytes);
     ASSERT_TRUE(bare->compose(ScanoutMode::Raster, wall, later.data()));
     EXPECT_EQ(later, out);
@@ -133,6 +193,96 @@ TEST(Scanout, RasterRowsShowTheTableAndFrameOneState) {
       EXPECT_EQ(out[y * vga::kWidth], grey(40)) << "row " << y;
       EXPECT_EQ(frameReader->rowColours()[y], frameReader->rowColours()[0]) << "row " << y;
     }
+  }
+}
+
+// Publishes WHIRL1's steps `from` to `to` (state j at j steps, its grey
+// level j) on a paced timeline, due when their emulated time comes.
+void publishSteps(int from, int to) {
+  for (int j = from; j <= to; ++j) publishGrey(uint8_t(j), j * kStep_ps, true);
+}
+
+// The rows' states (sequence numbers) a compose at wall `wall_ns` shows.
+std::vector<Span> composedSpans(ScanoutReader& reader, int64_t wall_ns, ScanoutMode mode = ScanoutMode::Raster) {
+  std::vector<uint32_t> out(vga::kScreenBytes);
+  ScanoutShown shown;
+  EXPECT_TRUE(reader.compose(mode, wall_ns, out.data(), PixelOrder::Xrgb, &shown));
+  std::vector<Span> spans;
+  for (int y = 0; y < vga::kHeight; ++y) {
+    const int state = int(shown.rowSequence[y]);
+    EXPECT_EQ(out[y * vga::kWidth], grey(uint8_t(state))) << "row " << y;
+    if (!spans.empty() && spans.back().state == state)
+      spans.back().lastRow = y;
+    else
+      spans.push_back({y, y, state});
+  }
+  EXPECT_EQ(shown.sequence, uint64_t(spans.back().state));
+  return spans;
+}
+
+void expectEqualSpans(const std::vector<Span>& got, const std::vector<Span>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].firstRow, want[i].firstRow) << "span " << i;
+    EXPECT_EQ(got[i].lastRow, want[i].lastRow) << "span " << i;
+    EXPECT_EQ(got[i].state, want[i].state) << "span " << i;
+  }
+}
+
+void startTimeline() {
+  timeline::reset();
+  timeline::setWatched(true);
+  timeline::setPace(1000);
+  vga::reset();
+  std::memset(vga::screenMemory, 1, sizeof vga::screenMemory);
+  vga::screenChanged = true;
+}
+
+TEST(Scanout, ALockedRefreshFromThePublishedStepsIncludingOnePublishedLate) {
+  std::vector<Span> whirl1 = {{0, 0, 15}};
+  for (int j = 16; j <= 28; ++j) whirl1.push_back({1 + 16 * (j - 16), std::min(16 + 16 * (j - 16), 199), j});
+  const int64_t wall_ns = 30 * kMs / 1000;  // 30 ms, when state 29 (29.58 ms) is due
+  startTimeline();
+  // Steps due up to 19.38 ms published, 20 on not yet (a machine running
+  // late): the picture runs on from 19 at the pace, so 19 shows from its
+  // own row (49) down, where the later ones will.
+  publishSteps(0, 19);
+  auto reader = std::make_unique<ScanoutReader>();
+  std::vector<Span> late(whirl1.begin(), whirl1.begin() + 5);
+  late.back().lastRow = 199;
+  expectEqualSpans(composedSpans(*reader, wall_ns), late);
+  // Published, the same sample shows them, and more states published after
+  // it change nothing.
+  publishSteps(20, 40);
+  expectEqualSpans(composedSpans(*reader, wall_ns), whirl1);
+  // A 72 Hz display: the free-running refresh 1, two steps back.
+  std::vector<Span> free = whirl1;
+  for (Span& span : free) span.state -= 2;
+  auto fast = std::make_unique<ScanoutReader>();
+  fast->setDisplayInterval(13'888'889);
+  expectEqualSpans(composedSpans(*fast, wall_ns), free);
+}
+
+TEST(Scanout, ALongStepShowsAsSoonAsItIsDueInBothLooks) {
+  // WHIRL1B at 100000000: some 1.06 s a step. The second step is due at
+  // 1.06 s and nothing after it is published yet.
+  const int64_t due_ns = 1'060 * kMs / 1000;
+  for (ScanoutMode mode : {ScanoutMode::Raster, ScanoutMode::Frame}) {
+    SCOPED_TRACE(mode == ScanoutMode::Raster ? "raster" : "frame");
+    startTimeline();
+    publishGrey(0, 0, true);
+    publishGrey(1, 1'060 * kMs, true);
+    auto reader = std::make_unique<ScanoutReader>();
+    // Just before it is due: the first state everywhere.
+    expectEqualSpans(composedSpans(*reader, due_ns - 1'000'000, mode), {{0, 199, 0}});
+    // 5 ms after: the refresh began 7.7 ms before the step; the step lands
+    // in row 121 (7.711 ms / 63.555 us = 121.3).
+    if (mode == ScanoutMode::Raster)
+      expectEqualSpans(composedSpans(*reader, due_ns + 5'000'000), {{0, 121, 0}, {122, 199, 1}});
+    // A visible scan after it, and long after (the key that ends the step
+    // half a second on): the step in every row.
+    expectEqualSpans(composedSpans(*reader, due_ns + 12'800'000, mode), {{0, 199, 1}});
+    expectEqualSpans(composedSpans(*reader, due_ns + 500'000'000, mode), {{0, 199, 1}});
   }
 }
 

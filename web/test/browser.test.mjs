@@ -94,11 +94,17 @@ describe("WHIRL1", () => {
     await page.click("a[data-program=whirl1]");
     await waitFor(page, () => whirl.stats.frames >= 5 && whirl.stats.steps > 0);
 
-    // Row by row as the beam met the DAC: about 12 steps from top to bottom
-    // of one refresh, and a refresh (about 14) across the beam's row.
-    const rowSteps = await checkRings(page);
-    const spread = Math.max(...rowSteps) - Math.min(...rowSteps);
-    assert.ok(spread >= 8 && spread <= 16, `the rows span ${spread} steps`);
+    // Row by row as the beam met the DAC in one whole refresh: about 12
+    // steps from top to bottom, and no row older than the one above it.
+    for (let i = 0; i < 10; i++) {
+      const rowSteps = await checkRings(page);
+      const spread = rowSteps[199] - rowSteps[0];
+      assert.ok(spread >= 10 && spread <= 14, `the rows span ${spread} steps`);
+      for (let y = 1; y < 200; y++)
+        assert.ok(rowSteps[y] >= rowSteps[y - 1] && rowSteps[y] <= rowSteps[y - 1] + 1,
+          `row ${y} shows ${rowSteps[y]} steps, row ${y - 1} ${rowSteps[y - 1]}`);
+      await waitFor(page, (n) => whirl.stats.frames > n, await page.evaluate(() => whirl.stats.frames));
+    }
 
     // The canvas is what the page shows, and it moves.
     assert.equal(await page.evaluate(() => whirl.graphics()), true);
