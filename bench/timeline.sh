@@ -2,7 +2,8 @@
 # The idle cost at the period pace and the evenness of the window's frames,
 # for this build beside an older one in the same run: the process's CPU
 # headless, and in a window under Xvfb at 960 x 720 (with Xvfb's own), and
-# the steps between presented frames (WHIRL_STATS). Run after building:
+# the steps between presented frames and between each row's states
+# (WHIRL_STATS). Run after building:
 #   bench/timeline.sh [build-dir] [old-build-dir] [seconds] [runs]
 set -u
 BUILD=$(cd "${1:-build}" && pwd)
@@ -52,6 +53,8 @@ measure() {
   [ "$mode" = window ] && line+=", Xvfb $(percent "$x0" "$x1") %"
   local frames; frames=$(sed -n 's/^whirl: \([0-9]* frames presented.*\)/\1/p' "$WORK/stats")
   [ -n "$frames" ] && line+="; $frames"
+  local rows; rows=$(sed -n 's/^whirl: \(each row .*\)/\1/p' "$WORK/stats")
+  [ -n "$rows" ] && line+="; $rows"
   echo "$line"
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,19 +65,27 @@ struct LaunchTimes {
 LaunchTimes launch;
 
 // Steps (DAC states) between presented frames, for WHIRL_STATS: their count,
-// mean and spread say how evenly the animation is shown. Counted from the
-// first frame that moves on: until the latency has passed, the first frames
-// all show the first state.
+// mean and spread say how evenly the animation is shown; and the same for
+// each row on its own (the beam's look shows a state a row). Counted from
+// the first frame that moves on: until the latency has passed, the first
+// frames all show the first state.
 struct FrameStats {
   std::atomic<uint64_t> frames{0};  // counted
   bool moving = false;              // the display thread's, as is the next
   uint64_t lastSequence = 0;
   std::atomic<double> sum{0}, sumSquares{0};
-  void add(uint64_t sequence) {
+  // Each row's steps from frame to frame, under the lock (the report reads
+  // them from another thread).
+  std::mutex rowsLock;
+  uint64_t lastRow[vga::kHeight] = {};
+  double rowSum[vga::kHeight] = {}, rowSumSquares[vga::kHeight] = {};
+  void add(uint64_t sequence, const uint64_t rowSequence[vga::kHeight]) {
     if (!moving) {
       moving = frames.load(std::memory_order_relaxed) > 0 && sequence != lastSequence;
       if (!moving) {
         lastSequence = sequence;
+        std::lock_guard<std::mutex> hold(rowsLock);
+        std::copy(rowSequence, rowSequence + vga::kHeight, lastRow);
         frames.store(1, std::memory_order_release);
         return;
       }
@@ -86,6 +95,15 @@ struct FrameStats {
     sum.store(sum.load(std::memory_order_relaxed) + steps, std::memory_order_relaxed);
     sumSquares.store(sumSquares.load(std::memory_order_relaxed) + steps * steps, std::memory_order_relaxed);
     lastSequence = sequence;
+    {
+      std::lock_guard<std::mutex> hold(rowsLock);
+      for (int y = 0; y < vga::kHeight; ++y) {
+        const double rowSteps = double(rowSequence[y] - lastRow[y]);
+        rowSum[y] += rowSteps;
+        rowSumSquares[y] += rowSteps * rowSteps;
+        lastRow[y] = rowSequence[y];
+      }
+    }
     frames.store(n + 1, std::memory_order_release);
   }
 };
@@ -104,6 +122,23 @@ void reportLaunchIfAsked() {
   const double square = frameStats.sumSquares.load(std::memory_order_relaxed) / double(frames - 1);
   n = std::snprintf(line, sizeof line, "whirl: %llu frames presented, %.2f steps apart (standard deviation %.2f)\n",
                     (unsigned long long)frames, mean, std::sqrt(std::max(0.0, square - mean * mean)));
+  platform::writeErrorLine(line, size_t(n));
+  // Per row: the mean over the rows, the largest row's spread, and the
+  // spread of every row's steps together.
+  double rowMean = 0, worst = 0, all = 0;
+  {
+    std::lock_guard<std::mutex> hold(frameStats.rowsLock);
+    for (int y = 0; y < vga::kHeight; ++y) {
+      const double m = frameStats.rowSum[y] / double(frames - 1);
+      const double sq = frameStats.rowSumSquares[y] / double(frames - 1);
+      rowMean += m / vga::kHeight;
+      all += sq / vga::kHeight;
+      worst = std::max(worst, std::sqrt(std::max(0.0, sq - m * m)));
+    }
+  }
+  n = std::snprintf(line, sizeof line,
+                    "whirl: each row %.2f steps apart (standard deviation at most %.2f in a row, %.2f overall)\n",
+                    rowMean, worst, std::sqrt(std::max(0.0, all - rowMean * rowMean)));
   platform::writeErrorLine(line, size_t(n));
 }
 
@@ -137,7 +172,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     if (!reader->compose(mode, slot - kScanoutLatency_ns, out, PixelOrder::Xrgb, &shown)) return;
     frontend->present(frontend->context,
                       Frame{out, reader->screen(), reader->shownDac(), out ? reader->rowColours() : nullptr});
-    frameStats.add(shown.sequence);
+    frameStats.add(shown.sequence, shown.rowSequence);
     if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
   };
 
