@@ -30,7 +30,9 @@ int64_t lockedRefreshStart_ps(int64_t sample_ps, int64_t step_ps, int64_t displa
 }
 
 void rowTimesFrom(int64_t start_ps, int64_t rowTime[vga::kHeight]) {
-  for (int y = 0; y < vga::kHeight; ++y) rowTime[y] = start_ps + clocksToPs(int64_t(y) * kLinesPerRow * kClocksPerLine);
+  // A refresh's clocks times 10^12 fit in 64 bits.
+  for (int y = 0; y < vga::kHeight; ++y)
+    rowTime[y] = start_ps + int64_t(y) * kLinesPerRow * kClocksPerLine * 1'000'000'000'000 / kDotClock_Hz;
 }
 
 void statesShown(const int64_t rowTime[vga::kHeight], const int64_t* stateTime, int count,

@@ -100,20 +100,11 @@ namespace {
 
 // The mean interval between the last states up to `newest`: the program's
 // step, where its steps are regular; 0 with fewer than two states.
-template <class Within>
-int64_t stepInterval(uint64_t newest, Within within) {
-  constexpr uint64_t kSpan = 16;
-  timeline::DacState state;
-  if (!timeline::read(newest, state, false)) return 0;
-  const int64_t newest_ps = state.emulated_ps;
-  int64_t oldest_ps = newest_ps;
-  uint64_t back = 0;
-  while (back < kSpan && newest > back && within(newest - back - 1) &&
-         timeline::read(newest - back - 1, state, false)) {
-    oldest_ps = state.emulated_ps;
-    ++back;
-  }
-  return back ? (newest_ps - oldest_ps) / int64_t(back) : 0;
+int64_t stepInterval(uint64_t newest) {
+  const uint64_t back = std::min<uint64_t>(newest, 16);
+  timeline::DacState first, oldest;
+  if (back == 0 || !timeline::read(newest, first, false) || !timeline::read(newest - back, oldest, false)) return 0;
+  return (first.emulated_ps - oldest.emulated_ps) / int64_t(back);
 }
 
 // How far past the newest state due the picture runs on at the pace: a
@@ -171,8 +162,6 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
 
   // Never back in time: after the Pause key the due times jump on, and the
   // mapping above would land before the picture already shown.
-  if (published < lastPublished_) lastAt_ = INT64_MIN;
-  lastPublished_ = published;
   if (at < lastAt_) {
     at = lastAt_;
     while (last + 1 < published && timeline::read(last + 1, s, false) && s.emulated_ps <= at) ++last;
@@ -181,16 +170,16 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
 
   int64_t rowTime[vga::kHeight];
   if (mode == ScanoutMode::Raster) {
-    beam::rowTimesFrom(beam::lockedRefreshStart_ps(at, stepInterval(last, within),
+    beam::rowTimesFrom(beam::lockedRefreshStart_ps(at, stepInterval(last),
                                                    int64_t(double(displayInterval_ns_) * (pace > 0 ? pace : 0))),
                        rowTime);
   } else {
     std::fill(rowTime, rowTime + vga::kHeight, at);
   }
-  const int64_t earliest = *std::min_element(rowTime, rowTime + vga::kHeight);
-  // The newest state shown is the newest at the last row's time: a whole
-  // refresh ends before the sample.
-  const int64_t latestRow = *std::max_element(rowTime, rowTime + vga::kHeight);
+  // Rows are scanned top to bottom. The newest state shown is the newest at
+  // the last row's time: a whole refresh ends before the sample.
+  const int64_t earliest = rowTime[0];
+  const int64_t latestRow = rowTime[vga::kHeight - 1];
   for (; last > 0 && within(last - 1); --last) {
     if (!timeline::read(last, s, false)) return false;
     if (s.emulated_ps <= latestRow) break;

@@ -84,8 +84,7 @@ class ScanoutReader {
   static constexpr int kMaxStates = 64;  // more than four refreshes' worth
   bool tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order, ScanoutShown* shown);
   int64_t displayInterval_ns_ = 0;
-  int64_t lastAt_ = INT64_MIN;        // the emulated time the last compose showed
-  uint64_t lastPublished_ = 0;        // and the states published then
+  int64_t lastAt_ = INT64_MIN;  // the emulated time the last compose showed
   uint8_t screen_[vga::kScreenBytes] = {};
   uint64_t screenGeneration_ = 0;
   timeline::DacState states_[kMaxStates];
