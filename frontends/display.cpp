@@ -21,6 +21,7 @@
 
 #include "frontends/frontend.h"
 #include "frontends/platform.h"
+#include "frontends/warning/warning_screen.h"
 #include "host/host.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
@@ -54,8 +55,33 @@ struct Display {
   std::string lostWhy;                 // set before `lost`
   std::promise<void> finished;         // the display thread has left its loop (and flushed)
   std::future<void> whenFinished;      // its future, taken before the thread starts
+  // The first-run warning: drawn by the program's thread before `warning`
+  // says Showing (release), read by the display thread only after.
+  enum Warning { None, Showing, Answered };
+  std::atomic<int> warning{None};
+  WarningScreen warningScreen;
 };
 Display display;
+
+// Whether the display thread presents: the program's picture once its first
+// key poll came, or the warning while one is shown or just answered.
+bool presenting() {
+  return display.pictureReady.load(std::memory_order_acquire) ||
+         display.warning.load(std::memory_order_acquire) != Display::None;
+}
+
+// The warning (or, answered, black) as a frame of one DAC state.
+struct WarningFrame {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(vga::kScreenBytes);
+  uint32_t colours[256];
+  const uint32_t* rows[vga::kHeight];
+  Frame make(const WarningScreen& screen) {
+    buildColourLookup(screen.dac, colours, PixelOrder::Xrgb);
+    convertPixels(screen.indices, colours, pixels.data());
+    for (const uint32_t*& row : rows) row = colours;
+    return Frame{pixels.data(), screen.indices, screen.dac, rows};
+  }
+};
 
 // When the display opened and showed its first frame, for WHIRL_STATS: wall
 // clock nanoseconds, so that a script can take them from its own launch time.
@@ -164,8 +190,20 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   // vertical blank below.
   bool atVblank = frame_us < 0;
   int64_t interval_ns = frame_us == kFrameAtVblank ? 16'666'667 : int64_t(frame_us < 0 ? -frame_us : frame_us) * 1000;
+  std::unique_ptr<WarningFrame> warningFrame;
+  std::unique_ptr<WarningScreen> black;
   // Presents the picture as it stood at wall time `slot` less the latency.
   auto presentAt = [&](int64_t slot) {
+    if (!display.pictureReady.load(std::memory_order_acquire)) {
+      if (!warningFrame) {
+        warningFrame = std::make_unique<WarningFrame>();
+        black = std::make_unique<WarningScreen>();
+        clearWarningScreen(*black);
+      }
+      const bool showing = display.warning.load(std::memory_order_acquire) == Display::Showing;
+      frontend->present(frontend->context, warningFrame->make(showing ? display.warningScreen : *black));
+      return;
+    }
     ScanoutShown shown;
     uint32_t* out = !frontend->wantsPixels || frontend->wantsPixels(frontend->context) ? pixels.data() : nullptr;
     reader->setDisplayInterval(interval_ns);
@@ -181,7 +219,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   int64_t lastPresent = 0;
   int quickPresents = 0;
   while (atVblank && !display.stopRequested.load(std::memory_order_acquire)) {
-    if (!display.pictureReady.load(std::memory_order_acquire)) {
+    if (!presenting()) {
       frontend->pollInput(frontend->context, 10);
       continue;
     }
@@ -211,7 +249,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   int64_t nextFrame = pace::wallNow_ns();
   while (!display.stopRequested.load(std::memory_order_acquire)) {
     int64_t now = pace::wallNow_ns();
-    const bool ready = display.pictureReady.load(std::memory_order_acquire);
+    const bool ready = presenting();
     if (frame_us != 0 && ready && now >= nextFrame) {
       // The picture of the frame's own slot, not of the moment the wait
       // ended: the steps between frames stay even.
@@ -359,6 +397,24 @@ void closeDisplay() {
     display.thread.detach();
   }
   display.active = nullptr;
+}
+
+bool acceptFlashing(const char* title) {
+  static bool asked = false;  // the warning is drawn once, before the display thread reads it
+  if (asked || !display.active || !display.active->showsWarning || !platform::warningWanted()) return true;
+  asked = true;
+  drawWarningScreen(title, display.warningScreen);
+  keybuf::flush();
+  display.warning.store(Display::Showing, std::memory_order_release);
+  if (display.active->wake) display.active->wake(display.active->context);
+  uint16_t code = 0;
+  while (!keybuf::take(code)) keybuf::waitFor(-1);  // a Pause key's hold ends with no key
+  display.warning.store(Display::Answered, std::memory_order_release);
+  if (display.active->wake) display.active->wake(display.active->context);
+  keybuf::flush();  // the answer's own repeats are no key of the program's
+  if (code == keys::kEscape) return false;
+  platform::rememberWarningAccepted();
+  return true;
 }
 
 void keyPolled() {

@@ -53,6 +53,9 @@ struct Frontend {
   // Tried, in the table's order, when WHIRL_DISPLAY names no front-end; the
   // first of them is the default, and the only one a screensaver run tries.
   bool triedWhenUnnamed = false;
+  // True for a window a user sits before: it shows the first-run warning of
+  // flashing when the platform asks for it (platform::warningWanted).
+  bool showsWarning = false;
   // Called on the display thread when the display is closed at the end, to
   // finish what the front-end writes (a file, say) before the process ends
   // without flushing anything; null when there is nothing to finish.

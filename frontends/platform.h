@@ -28,6 +28,12 @@ void clearTextScreen();
 // The display went away: `message` is reported at the end, exit code 1.
 void noteDisplayLost(const std::string& message);
 
+// The first-run warning is asked for (a window started from a menu entry,
+// not as a screensaver) and this user has not yet accepted it.
+bool warningWanted();
+// Remembers, for this user, that the warning was accepted.
+void rememberWarningAccepted();
+
 // Parks the calling thread for good.
 [[noreturn]] void waitForever();
 

@@ -127,6 +127,11 @@ void keyPolled();
 bool openDisplay(const char* title);
 // Stops showing it; safe to call when none is open.
 void closeDisplay();
+// Called once the display is open, before the program draws. Where the
+// display warns first (a window started from a menu entry, its user not yet
+// warned), shows the warning of flashing there and waits for a key: false
+// when the user declined (Esc, or the window closed), true otherwise.
+bool acceptFlashing(const char* title);
 
 // ---- The text screen
 

@@ -30,6 +30,7 @@ void setGraphicsMode(int16_t mode) {
   switchAdapter();
   vga::videoMode = before;
   if (!host::openDisplay(programTitle())) reportRuntimeError(kErrorIllegalFunctionCall, 0x0011);
+  if (!host::acceptFlashing(programTitle())) endProgram();
   vga::videoMode = mode;
 }
 

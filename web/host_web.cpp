@@ -203,6 +203,9 @@ void waitForKeyUntil(int64_t deadline_ns) {
   }
 }
 
+// The page shows its own warning before the program starts.
+bool acceptFlashing(const char*) { return true; }
+
 bool openDisplay(const char*) {
   if (page.open) return true;
   web_show_graphics();

@@ -7,6 +7,7 @@
 #include "host/posix/process.h"
 #include "host/posix/screensaver.h"
 #include "host/posix/settings.h"
+#include "host/posix/warning_state.h"
 
 namespace platform {
 
@@ -29,6 +30,9 @@ void clearTextScreen() {
 }
 
 void noteDisplayLost(const std::string& message) { posix::noteDisplayLost(message); }
+
+bool warningWanted() { return posix::warningWanted(); }
+void rememberWarningAccepted() { posix::rememberWarningAccepted(); }
 
 void waitForever() {
   for (;;) pause();

@@ -323,4 +323,5 @@ extern const Frontend kWindowFrontend{.name = "window",
                                       .pollInput = pollWindow,
                                       .wake = wakeWindow,
                                       .wantsPixels = nullptr,
-                                      .triedWhenUnnamed = true};
+                                      .triedWhenUnnamed = true,
+                                      .showsWarning = true};

@@ -28,6 +28,10 @@ void clearTextScreen() { win::clearConsole(); }
 
 void noteDisplayLost(const std::string& message) { win::noteDisplayLost(message); }
 
+// No menu entry of the Windows build asks for the warning: its README does.
+bool warningWanted() { return false; }
+void rememberWarningAccepted() {}
+
 void waitForever() { win::stayToTheEnd(); }
 
 void finishNow(int code, const std::string& message) { win::finishNow(code, message); }

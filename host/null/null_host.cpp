@@ -39,6 +39,7 @@ void keyPolled() {}
 
 bool openDisplay(const char*) { return false; }
 void closeDisplay() {}
+bool acceptFlashing(const char*) { return true; }
 
 namespace {
 int columns() { return 80; }

@@ -26,6 +26,10 @@ const Settings& settings() {
     s.screensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
     const char* fullScreen = std::getenv("WHIRL_FULLSCREEN");
     s.fullScreen = fullScreen && *fullScreen && std::strcmp(fullScreen, "0") != 0;
+    const char* warn = std::getenv("WHIRL_WARN");
+    s.warn = warn && *warn && std::strcmp(warn, "0") != 0;
+    s.xdgStateHome = std::getenv("XDG_STATE_HOME");
+    s.home = std::getenv("HOME");
     s.x11Display = std::getenv("DISPLAY");
     s.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     s.xdgRuntimeDir = std::getenv("XDG_RUNTIME_DIR");
