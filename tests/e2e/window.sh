@@ -94,8 +94,11 @@ echo "full screen: PASS"
 # Started with no input at all: from a desktop launcher (GLib gives
 # /dev/null), by nohup (an unreadable descriptor), in the background of a
 # script (/dev/null). The window's keys are its only keys: it runs on until
-# one comes, and the terminal it was started from is as before.
-mkdir -p "$WORK/bin"
+# one comes, and the terminal it was started from is as before. The menu
+# entry's warning was accepted before, in a state folder of the test's own
+# (first_run_warning.sh tests it).
+mkdir -p "$WORK/bin" "$WORK/state/whirl"
+echo accepted > "$WORK/state/whirl/flash-warning-accepted"
 cat > "$WORK/bin/whirl1" <<WRAPPER
 #!/bin/sh
 env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT '$PROGRAM'
@@ -112,7 +115,7 @@ for launcher in "${launchers[@]}"; do
   [[ $launcher == gio* ]] && ! command -v gio >/dev/null && { echo "no gio: skipped"; continue; }
   tm kill-server 2>/dev/null
   rm -f "$WORK/rc" "$WORK/stty.after" "$WORK/program.rc"
-  run_in_terminal 100 30 "cd '$WORK'; export PATH='$WORK/bin':\$PATH DISPLAY=$DISPLAY; $launcher"
+  run_in_terminal 100 30 "cd '$WORK'; export PATH='$WORK/bin':\$PATH DISPLAY=$DISPLAY XDG_STATE_HOME='$WORK/state'; $launcher"
   wait_for 15 find_window || fail "$launcher: no window appeared"
   sleep 1
   program_ended && fail "$launcher: the program ended by itself with $(cat "$WORK/program.rc")"

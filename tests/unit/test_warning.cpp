@@ -33,8 +33,9 @@ TEST(WarningScreen, FourColoursTextInsideTheMarginsAndTheBanner) {
   // Nothing in the outer columns of cells, nor in the last rows.
   for (int y = 0; y < vga::kHeight; ++y)
     for (int x = 0; x < vga::kWidth; ++x)
-      if (x < 2 * kWarningCellWidth || x >= vga::kWidth - 2 * kWarningCellWidth || y >= vga::kHeight - 8)
+      if (x < 2 * kWarningCellWidth || x >= vga::kWidth - 2 * kWarningCellWidth || y >= vga::kHeight - 8) {
         ASSERT_EQ(screen.indices[y * vga::kWidth + x], kWarnBlack) << x << "," << y;
+      }
   // The banner is red, the text on it the brightest colour.
   EXPECT_GT(screen.dac[kWarnBanner][0], 30);
   EXPECT_EQ(screen.dac[kWarnBanner][1], 0);
