@@ -19,6 +19,7 @@
 
 #include "frontends/frontend.h"
 #include "frontends/terminal/render.h"
+#include "frontends/terminal/sixel.h"
 #include "frontends/wake_wait.h"
 #include "host/host.h"
 #include "host/posix/process.h"
@@ -37,7 +38,10 @@ constexpr int kQueryWait_ms = 1000;
 // tmux says what its client's terminal has in this long or not at all.
 constexpr int kTmuxAnswer_ms = 500;
 
-enum class Mode { Palette, TrueColour, Colour256 };
+// Sixel: the picture drawn once in shared colour registers, each frame the
+// registers that changed; SixelRedrawn: the whole image each frame, where
+// each image has registers of its own.
+enum class Mode { Sixel, Palette, SixelRedrawn, TrueColour, Colour256 };
 
 // Everything the terminal display keeps. The terminal itself (its own
 // descriptor, the alternate screen, the hooks that put it back) is
@@ -50,6 +54,11 @@ struct TerminalDisplay {
   // What puts the terminal's palette back: the entries as it told them,
   // OSC 104 for those it did not. Built at the open, only read after.
   std::string paletteRestore;
+  // In sixel mode: what shares the colour registers (mode 1070 reset, 256
+  // registers asked for), sent before the picture; and what puts them back,
+  // the restore then.
+  std::string sixelSetup, sixelRestore;
+  term::SixelPicture sixelPicture;
   term::Picture picture;                 // the fit and the cells between frames
   term::PalettePicture palettePicture;   // the same in palette mode
   std::string frameBytes;                // one frame's bytes, kept for its capacity
@@ -85,25 +94,6 @@ void buildPaletteRestore(TerminalDisplay& td) {
   if (!reset.empty()) td.paletteRestore.append("\x1b]104").append(reset).append("\x1b\\");
 }
 
-// The mode WHIRL_TERMINAL asks for; automatic (unset or empty): palette
-// mode where the terminal answered for its palette, else the colours that
-// TERM and COLORTERM allow.
-Mode chooseMode(const posix::TerminalReport& report) {
-  switch (posix::settings().terminalMode) {
-    case posix::TerminalMode::Palette: return Mode::Palette;
-    case posix::TerminalMode::TrueColour: return Mode::TrueColour;
-    case posix::TerminalMode::Colour256: return Mode::Colour256;
-    case posix::TerminalMode::Automatic:
-    case posix::TerminalMode::Invalid: break;  // refused at the start
-  }
-  if (report.known[term::kFirstTerminalEntry]) return Mode::Palette;
-  if (term::colourDepthFor(posix::settings().term, posix::settings().colorterm) == term::ColourDepth::TrueColour)
-    return Mode::TrueColour;
-  // tmux's TERM says 256 colours whatever the terminal outside it has; tmux
-  // itself knows.
-  return posix::tmuxClientHasRgb(kTmuxAnswer_ms) ? Mode::TrueColour : Mode::Colour256;
-}
-
 // A character cell's size in pixels: the kernel's (which the terminal sets),
 // else the terminal's answer, else 0 (taken as 1 x 2).
 void cellSize(const TerminalDisplay& td, int cols, int rows, int& width, int& height) {
@@ -117,12 +107,67 @@ void cellSize(const TerminalDisplay& td, int cols, int rows, int& width, int& he
   height = td.report.cellHeight;
 }
 
+// The registers can hold every colour index: 256 now, or 256 to be had.
+bool sixelRegistersEnough(const posix::TerminalReport& report) {
+  return report.colourRegisters >= 256 || report.mostColourRegisters >= 256;
+}
+
+// The terminal is at least 320 x 240 pixels (and its cells' size known).
+bool sixelFits(const TerminalDisplay& td) {
+  int cols, rows, cellWidth, cellHeight;
+  posix::terminalSize(cols, rows);
+  cellSize(td, cols, rows, cellWidth, cellHeight);
+  return term::fitSixel(cols, rows, cellWidth, cellHeight, td.report.mostSixelWidth, td.report.mostSixelHeight).scale > 0;
+}
+
+// The sixel mode's set-up and its undoing: registers shared (mode 1070
+// reset) and 256 of them; put back as found.
+void buildSixelSetup(TerminalDisplay& td) {
+  const posix::TerminalReport& r = td.report;
+  td.sixelSetup.clear();
+  td.sixelRestore.clear();
+  if (td.mode == Mode::Sixel && r.privateRegistersMode == 1) {
+    td.sixelSetup += "\x1b[?1070l";
+    td.sixelRestore += "\x1b[?1070h";
+  }
+  if (r.colourRegisters >= 0 && r.colourRegisters < 256 && r.mostColourRegisters >= 256) {
+    td.sixelSetup += "\x1b[?1;3;256S";
+    td.sixelRestore += "\x1b[?1;3;" + std::to_string(r.colourRegisters) + "S";
+  }
+}
+
+// The mode WHIRL_TERMINAL asks for; automatic (unset or empty): in this
+// order, sixel in shared registers, palette mode where the terminal
+// answered for its palette, sixel redrawn, else the colours that TERM and
+// COLORTERM (or tmux) allow.
+Mode chooseMode(const TerminalDisplay& td) {
+  const posix::TerminalReport& report = td.report;
+  switch (posix::settings().terminalMode) {
+    case posix::TerminalMode::Palette: return Mode::Palette;
+    case posix::TerminalMode::TrueColour: return Mode::TrueColour;
+    case posix::TerminalMode::Colour256: return Mode::Colour256;
+    case posix::TerminalMode::Sixel: return report.sharedRegistersPossible() ? Mode::Sixel : Mode::SixelRedrawn;
+    case posix::TerminalMode::Automatic:
+    case posix::TerminalMode::Invalid: break;  // refused at the start
+  }
+  const bool sixel = report.sixel && sixelRegistersEnough(report) && sixelFits(td);
+  if (sixel && report.sharedRegistersPossible()) return Mode::Sixel;
+  if (report.known[term::kFirstTerminalEntry]) return Mode::Palette;
+  if (sixel) return Mode::SixelRedrawn;
+  if (term::colourDepthFor(posix::settings().term, posix::settings().colorterm) == term::ColourDepth::TrueColour)
+    return Mode::TrueColour;
+  // tmux's TERM says 256 colours whatever the terminal outside it has; tmux
+  // itself knows.
+  return posix::tmuxClientHasRgb(kTmuxAnswer_ms) ? Mode::TrueColour : Mode::Colour256;
+}
+
 void fitToTerminal(TerminalDisplay& td) {
   int cols, rows, cellWidth, cellHeight;
   posix::terminalSize(cols, rows);
   cellSize(td, cols, rows, cellWidth, cellHeight);
   td.picture.resize(cols, rows, cellWidth, cellHeight);
   td.palettePicture.resize(cols, rows, cellWidth, cellHeight);
+  td.sixelPicture.resize(cols, rows, cellWidth, cellHeight, td.report.mostSixelWidth, td.report.mostSixelHeight);
 }
 
 bool openTerminal(void* context, const char*, int* frame_us) {
@@ -159,18 +204,22 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   // that shows what it does not understand shows it only there.
   td.report = posix::TerminalReport();
   askTerminal(posix::terminalQuery(term::kFirstTerminalEntry, term::kTerminalEntries), td.report, kQueryWait_ms);
-  td.mode = chooseMode(td.report);
+  td.mode = chooseMode(td);
   buildPaletteRestore(td);
-  posix::setTerminalRestore(&td.paletteRestore);
+  buildSixelSetup(td);
+  const bool sixel = td.mode == Mode::Sixel || td.mode == Mode::SixelRedrawn;
+  posix::setTerminalRestore(sixel ? &td.sixelRestore : &td.paletteRestore);
   td.picture.setDepth(td.mode == Mode::Colour256 ? term::ColourDepth::Palette256 : term::ColourDepth::TrueColour);
   td.picture.setSync(td.report.syncOutput());
   td.palettePicture.setSync(td.report.syncOutput());
   fitToTerminal(td);
   td.resized.store(false);
   onTerminalResize(onTerminalResized);
-  noteDisplayDetail(td.mode == Mode::Palette      ? "terminal: palette mode"
-                    : td.mode == Mode::Colour256 ? "terminal: 256 colours"
-                                                 : "terminal: 24-bit colour");
+  noteDisplayDetail(td.mode == Mode::Sixel          ? "terminal: sixel in shared colour registers"
+                    : td.mode == Mode::SixelRedrawn ? "terminal: sixel redrawn"
+                    : td.mode == Mode::Palette      ? "terminal: palette mode"
+                    : td.mode == Mode::Colour256    ? "terminal: 256 colours"
+                                                    : "terminal: 24-bit colour");
   *frame_us = kFrame_us;
   return true;
 }
@@ -179,6 +228,23 @@ void presentTerminal(void* context, const Frame& frame) {
   TerminalDisplay& td = of(context);
   if (posix::terminalOutputHeld()) return;
   if (td.resized.exchange(false)) fitToTerminal(td);
+  if (td.mode == Mode::Sixel || td.mode == Mode::SixelRedrawn) {
+    const bool lost = td.paletteLost.exchange(false);
+    if (td.sixelPicture.fit().scale > 0) {
+      // Private registers: each image has its own, so each frame is one.
+      if (lost || td.mode == Mode::SixelRedrawn) td.sixelPicture.forgetPalette();
+      const bool drawing = !td.sixelPicture.drawn();
+      td.sixelPicture.encode(frame.indices, frame.dac, td.frameBytes);
+      if (td.frameBytes.empty()) return;
+      // Armed before the registers are shared, so that every way out puts them back.
+      posix::armTerminalRestore();
+      if (drawing) td.frameBytes.insert(0, td.sixelSetup);
+      posix::writeWhole(td.frameBytes, kFrameStall_ms);
+      return;
+    }
+    // The terminal became too small for the picture in pixels: cells, from now on.
+    td.mode = td.report.known[term::kFirstTerminalEntry] ? Mode::Palette : Mode::TrueColour;
+  }
   if (td.mode == Mode::Palette) {
     if (td.paletteLost.exchange(false)) td.palettePicture.forgetPalette();
     // The published screen memory and DAC state the frame shows.
@@ -211,7 +277,10 @@ void pollTerminal(void* context, int timeout_ms) { of(context).between.wait(time
 void wakeTerminal(void* context) { of(context).between.wake(); }
 
 // Palette mode draws from the screen memory and the DAC alone.
-bool wantsPixels(void* context) { return of(context).mode != Mode::Palette; }
+bool wantsPixels(void* context) {
+  const Mode mode = of(context).mode;
+  return mode != Mode::Palette && mode != Mode::Sixel && mode != Mode::SixelRedrawn;
+}
 
 }  // namespace
 

@@ -250,7 +250,7 @@ StartState start(bool screensaverModule) {
   // A bad setting is refused before the terminal is touched.
   if (posix::settings().terminalMode == posix::TerminalMode::Invalid) {
     std::string message = std::string("whirl: WHIRL_TERMINAL=") + posix::settings().terminal +
-                          " is not a terminal mode (use palette, truecolor or 256)\n";
+                          " is not a terminal mode (use sixel, palette, truecolor or 256)\n";
     posix::writeAll(STDERR_FILENO, message.data(), message.size());
     _exit(2);
   }

@@ -45,6 +45,7 @@ std::string terminalQuery(int first, int count) {
   q += "\x1b[?1070$p";  // DECRQM: private colour registers
   q += "\x1b[?1;1;0S";  // XTSMGRAPHICS: colour registers in use
   q += "\x1b[?1;4;0S";  // and the most allowed
+  q += "\x1b[?2;4;0S";  // the largest sixel image
   // kitty graphics: a 1 x 1 image only checked (a=q), never kept or shown.
   q += "\x1b_Gi=" + std::to_string(kKittyImageId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   q += "\x1b[16t";      // the cell size in pixels
@@ -116,6 +117,11 @@ void TerminalReplyParser::finishCsi(uint8_t final, std::string& passed) {
       report_.syncMode = int(n[1]);
     } else if (final == 'y' && b.back() == '$' && count >= 2 && n[0] == 1070) {
       report_.privateRegistersMode = int(n[1]);
+    } else if (final == 'S' && count >= 4 && n[0] == 2 && n[1] == 0) {
+      if (n[2] > 0 && n[3] > 0 && n[2] < 65536 && n[3] < 65536) {
+        report_.mostSixelWidth = int(n[2]);
+        report_.mostSixelHeight = int(n[3]);
+      }
     } else if (final == 'S' && count >= 3 && n[0] == 1) {
       // Answers come in the order asked: the registers in use, then the most.
       const int registers = n[1] == 0 && n[2] > 0 && n[2] <= 65536 ? int(n[2]) : -1;

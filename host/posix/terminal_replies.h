@@ -32,6 +32,8 @@ struct TerminalReport {
   // Sixel colour registers (XTSMGRAPHICS): in use and the most allowed; -1
   // when not told.
   int colourRegisters = -1, mostColourRegisters = -1;
+  // The largest sixel image in pixels (XTSMGRAPHICS); 0 when not told.
+  int mostSixelWidth = 0, mostSixelHeight = 0;
   // The DECRQM answer for private colour registers (mode 1070): -1 when none
   // came; 1 set (each image its own), 2 reset (shared).
   int privateRegistersMode = -1;
@@ -49,7 +51,8 @@ struct TerminalReport {
 
 // Asks for palette entries first..first+count-1 (OSC 4), synchronized output
 // and private colour registers (DECRQM 2026 and 1070), the number of colour
-// registers and its most (XTSMGRAPHICS), kitty graphics (a 1 x 1 query
+// registers and its most and the largest sixel image (XTSMGRAPHICS), kitty
+// graphics (a 1 x 1 query
 // image), the cell size (CSI 16 t), and last the device attributes.
 std::string terminalQuery(int first, int count);
 

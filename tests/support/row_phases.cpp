@@ -1,19 +1,27 @@
 // Reads a capture of the picture (a PNG filling exactly the 4:3 picture
 // area) and says, row by row, how many rotation steps on from the start
 // picture's colours that row shows: "row steps" lines, or "row -" where no
-// phase fits the row's pixels. For the end-to-end test of the beam.
+// phase fits the row's pixels. For the end-to-end tests of the beam and of
+// the terminal's pixel modes. With a TOLERANCE (0-255), a component may
+// differ by that much (a terminal's own rounding), and a last line
+// "off N" counts the pixels not at their row's phase (all of a row's
+// without one).
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "tools/record/record_loop.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: row_phases CAPTURE.png\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: row_phases CAPTURE.png [TOLERANCE]\n");
     return 2;
   }
+  const int tolerance = argc == 3 ? std::atoi(argv[2]) : 0;
+  auto near = [&](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
+  int off = 0;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, argv[1])) {
@@ -38,7 +46,7 @@ int main(int argc, char** argv) {
         const int cx = int((x + 0.5) * w / 320);
         const uint8_t* p = &rgb[(size_t(cy) * w + cx) * 3];
         const auto& c = colourAt(k, loop.pixels[y * 320 + x]);
-        score += c[0] == p[0] && c[1] == p[1] && c[2] == p[2];
+        score += near(c[0], p[0]) && near(c[1], p[1]) && near(c[2], p[2]);
       }
       if (score > bestScore) {
         bestScore = score;
@@ -47,10 +55,14 @@ int main(int argc, char** argv) {
         best = -1;  // two phases fit as well: none is known
       }
     }
-    if (best >= 0 && bestScore >= 300)
+    if (best >= 0 && bestScore >= 300) {
       std::printf("%d %d\n", y, best);
-    else
+      off += 320 - bestScore;
+    } else {
       std::printf("%d -\n", y);
+      off += 320;
+    }
   }
+  if (argc == 3) std::printf("off %d\n", off);
   return 0;
 }
