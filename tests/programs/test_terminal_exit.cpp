@@ -126,13 +126,24 @@ TEST(TerminalExit, HostileAnswersNeitherSwallowKeysNorBecomeThem) {
     PtyRun run = startWhirl1();
     // Everything the program writes is read, as a terminal would.
     std::atomic<bool> stop{false};
-    std::string shown;
+    std::atomic<bool> asked{false};
     std::thread drain([&] {
-      while (!stop.load()) shown += readFor(run.master, 50);
+      // Only this thread touches what was shown; the main thread reads the flag.
+      std::string shown;
+      while (!stop.load()) {
+        shown += readFor(run.master, 50);
+        if (shown.find("\x1b[c") != std::string::npos) asked.store(true);
+      }
     });
-    for (int i = 0; i < 200 && shown.find("\x1b[c") == std::string::npos; ++i)
+    for (int i = 0; i < 200 && !asked.load(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_NE(shown.find("\x1b[c"), std::string::npos) << "the program asked nothing";
+    if (!asked.load()) {
+      stop.store(true);
+      drain.join();
+      kill(run.pid, SIGKILL);
+      waitExit(run.pid, 5);
+      FAIL() << "the program asked nothing";
+    }
     for (size_t at = 0; at < row.answer.size();) {
       ssize_t n = write(run.master, row.answer.data() + at, std::min<size_t>(row.answer.size() - at, 4096));
       if (n <= 0) break;
