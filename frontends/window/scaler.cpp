@@ -34,21 +34,30 @@ void mixRows(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* ou
   }
 }
 
-// Each of the 320 pixels `k` times over, with `k` known to the compiler.
+// Each of the 320 pixels `k` times over, with `k` known to the compiler, and
+// `top` set in each.
 template <int k>
-void repeatPixels(const uint32_t* __restrict a, uint32_t* __restrict w) {
+void repeatPixels(const uint32_t* __restrict a, uint32_t* __restrict w, uint32_t top) {
   for (int x = 0; x < vga::kWidth; ++x)
-    for (int i = 0; i < k; ++i) w[x * k + i] = a[x];
+    for (int i = 0; i < k; ++i) w[x * k + i] = a[x] | top;
 }
-using Repeat = void (*)(const uint32_t*, uint32_t*);
+using Repeat = void (*)(const uint32_t*, uint32_t*, uint32_t);
 constexpr Repeat repeatFor[9] = {nullptr,          repeatPixels<1>, repeatPixels<2>, repeatPixels<3>, repeatPixels<4>,
                                  repeatPixels<5>, repeatPixels<6>, repeatPixels<7>, repeatPixels<8>};
 
 }  // namespace
 
-std::vector<Scaler::Tap> Scaler::taps(int outputSize, int sourceSize) {
+std::vector<Scaler::Tap> Scaler::taps(int outputSize, int sourceSize, Sampling sampling) {
   std::vector<Tap> taps(size_t(std::max(outputSize, 0)));
   if (outputSize <= 0) return taps;
+  if (sampling == Sampling::Nearest) {
+    // The source pixel under each output pixel's centre.
+    for (int i = 0; i < outputSize; ++i) {
+      const int p = int((int64_t(2 * i + 1) * sourceSize) / (2 * int64_t(outputSize)));
+      taps[size_t(i)].first = taps[size_t(i)].second = std::min(p, sourceSize - 1);
+    }
+    return taps;
+  }
   // The whole multiple at or above the output, and linear sampling of it at
   // each output pixel's centre, as a GPU samples a texture.
   const int k = (outputSize + sourceSize - 1) / sourceSize;
@@ -69,21 +78,23 @@ std::vector<Scaler::Tap> Scaler::taps(int outputSize, int sourceSize) {
   return taps;
 }
 
-void Scaler::resize(int width, int height) {
-  if (width == width_ && height == height_) return;
+void Scaler::resize(int width, int height, Sampling sampling) {
+  if (width == width_ && height == height_ && sampling == sampling_) return;
   width_ = width;
   height_ = height;
-  columns_ = taps(width, vga::kWidth);
+  sampling_ = sampling;
+  columns_ = taps(width, vga::kWidth, sampling);
   columnsPure_ = std::all_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight == 0; });
   columnSource_.resize(columns_.size());
   for (size_t x = 0; x < columns_.size(); ++x) columnSource_[x] = uint16_t(columns_[x].first);
-  rows_ = taps(height, vga::kHeight);
+  rows_ = taps(height, vga::kHeight, sampling);
 }
 
 // Locals and restrict, so that the loops below are vectorised: the stores
 // to 32-bit pixels could otherwise alias the sizes kept as int.
 void Scaler::scale(const uint32_t* pixels, uint32_t* out, int pitch) const {
   const int width = width_, height = height_;
+  const uint32_t top = topByte_;
   if (width % vga::kWidth == 0 && width / vga::kWidth <= 8) {
     // A whole multiple across: each output row is a source row, or a mix of
     // two, with each pixel repeated; mixing before repeating gives the same
@@ -104,7 +115,7 @@ void Scaler::scale(const uint32_t* pixels, uint32_t* out, int pitch) const {
           mixRows(row, pixels + size_t(r.second) * vga::kWidth, r.weight, mixed, vga::kWidth);
           row = mixed;
         }
-        repeat(row, wideRow);
+        repeat(row, wideRow, top);
       }
       std::memcpy(out + size_t(y) * size_t(pitch), wideRow, size_t(width) * 4);
     }
@@ -121,9 +132,9 @@ void Scaler::scale(const uint32_t* pixels, uint32_t* out, int pitch) const {
     uint32_t* __restrict w = wide + size_t(sy) * size_t(width);
     if (columnsPure_) {
       // No column mixes two source pixels: each takes one as it is.
-      for (int x = 0; x < width; ++x) w[x] = a[source[x]];
+      for (int x = 0; x < width; ++x) w[x] = a[source[x]] | top;
     } else {
-      for (int x = 0; x < width; ++x) w[x] = sample(a, columns[x]);
+      for (int x = 0; x < width; ++x) w[x] = sample(a, columns[x]) | top;
     }
   }
   for (int y = 0; y < height; ++y) {

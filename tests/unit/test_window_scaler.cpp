@@ -1,5 +1,5 @@
 // The window's own scaling, for displays without a GPU: nearest to a whole
-// multiple, then linearly down, in one pass.
+// multiple, then linearly down, in one pass; or nearest alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +93,62 @@ TEST(WindowScaler, EverySourcePixelComesOutTheSameSizeWithEdgesOfAtMostOnePixel)
     }
     auto [lo, hi] = std::minmax_element(solid.begin(), solid.end());
     EXPECT_LE(*hi - *lo, 1);
+  }
+}
+
+// Nearest alone (the Wayland window's device pixels): every output pixel is
+// the source pixel under its centre, unmixed, so the picture has no colour
+// the source lacks, and each source pixel is a block whose sides differ from
+// the others' by a pixel at most.
+TEST(WindowScaler, NearestGivesBlocksOfSourcePixelsOnly) {
+  const std::vector<uint32_t> src = noise();
+  struct Size {
+    int w, h;
+  };
+  for (Size s : {Size{640, 480}, Size{1280, 960}, Size{700, 525}, Size{333, 250}, Size{2560, 1920}}) {
+    SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+    Scaler scaler;
+    scaler.resize(s.w, s.h, Scaler::Sampling::Nearest);
+    const int pitch = s.w + 3;
+    std::vector<uint32_t> out(size_t(pitch) * size_t(s.h), 0xDEADBEEF);
+    scaler.scale(src.data(), out.data(), pitch);
+    for (int y = 0; y < s.h; ++y) {
+      const int sy = (2 * y + 1) * kH / (2 * s.h);
+      for (int x = 0; x < s.w; ++x) {
+        const int sx = (2 * x + 1) * kW / (2 * s.w);
+        ASSERT_EQ(out[size_t(y) * size_t(pitch) + size_t(x)], src[size_t(sy) * kW + size_t(sx)]) << x << "," << y;
+      }
+      ASSERT_EQ(out[size_t(y) * size_t(pitch) + size_t(s.w)], 0xDEADBEEFu) << "wrote past the row";
+    }
+    for (auto [size, source] : {std::pair{s.w, kW}, std::pair{s.h, kH}}) {
+      std::vector<int> width(size_t(source), 0);
+      for (const Scaler::Tap& t : Scaler::taps(size, source, Scaler::Sampling::Nearest)) {
+        ASSERT_EQ(t.weight, 0u);
+        ++width[size_t(t.first)];
+      }
+      auto [lo, hi] = std::minmax_element(width.begin(), width.end());
+      EXPECT_GE(*lo, 1) << "a source pixel left out";
+      EXPECT_LE(*hi - *lo, 1);
+    }
+  }
+}
+
+// Opaque, the top byte of every pixel is FFh, and the colours are those of
+// the plain scaling, either way of sampling, on either path.
+TEST(WindowScaler, OpaqueSetsTheTopByteAndChangesNoColour) {
+  const std::vector<uint32_t> src = noise();
+  for (Scaler::Sampling sampling : {Scaler::Sampling::Smooth, Scaler::Sampling::Nearest}) {
+    for (int w : {640, 700}) {
+      SCOPED_TRACE(testing::Message() << w << (sampling == Scaler::Sampling::Nearest ? " nearest" : " smooth"));
+      const int h = w * 3 / 4;
+      std::vector<uint32_t> plain(size_t(w) * size_t(h)), opaque(plain.size());
+      Scaler scaler;
+      scaler.resize(w, h, sampling);
+      scaler.scale(src.data(), plain.data(), w);
+      scaler.setOpaque(true);
+      scaler.scale(src.data(), opaque.data(), w);
+      for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(opaque[i], plain[i] | 0xFF000000u) << i;
+    }
   }
 }
 
