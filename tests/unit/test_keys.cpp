@@ -1,12 +1,16 @@
 // Keys from the window and the terminal become the codes the keyboard BIOS gives.
 #include <gtest/gtest.h>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include <chrono>
 #include <thread>
 
 #include "machine/key_buffer.h"
+#include "machine/keycodes.h"
 #include "runtime/keyboard.h"
 #include "frontends/window/sdl_keys.h"
+#include "frontends/window/wayland/wayland_keys.h"
 #include "host/posix/terminal_keys.h"
 
 namespace {
@@ -76,6 +80,69 @@ TEST(WindowKeys, TextBecomesCodePage437Characters) {
   EXPECT_EQ(out[0], 0x1E41);
   EXPECT_EQ(out[1] & 0xFF, 0x82);
   EXPECT_EQ(out[2] & 0xFF, '?');
+}
+
+// The Wayland window's keys: keysyms and characters as xkbcommon gives them
+// with the layout's levels applied (Shift-a is "A", the keypad's 8 is KP_Up
+// with Num Lock off), and the modifiers held.
+struct XkbCase {
+  uint32_t keysym;
+  char32_t character;
+  unsigned modifiers;
+  XkbKeyResult::Kind kind;
+  uint16_t code;
+};
+
+TEST(WaylandKeys, MapOntoBiosCodes) {
+  using keys::kAlt, keys::kCtrl, keys::kShift;
+  constexpr auto None = XkbKeyResult::None, Code = XkbKeyResult::Code, Pause = XkbKeyResult::Pause;
+  const XkbCase cases[] = {
+      {XKB_KEY_a, 'a', 0, Code, 0x1E61},
+      {XKB_KEY_A, 'A', kShift, Code, 0x1E41},
+      {XKB_KEY_c, 0x03, kCtrl, Code, 0x2E03},  // Ctrl-C is a key, whatever the character became
+      {XKB_KEY_h, 0x08, kCtrl, Code, 0x2308},
+      {XKB_KEY_bracketleft, 0x1B, kCtrl, Code, 0x1A1B},
+      {XKB_KEY_at, 0, kCtrl | kShift, Code, 0x0300},  // Ctrl-@, extended: 0000h is Ctrl-Break
+      {XKB_KEY_x, 'x', kAlt, Code, 0x2D00},
+      {XKB_KEY_eacute, U'\u00E9', 0, Code, 0x0082},  // code page 437's e acute
+      {XKB_KEY_EuroSign, U'\u20AC', 0, Code, 0x353F},  // none in code page 437: "?"
+      {XKB_KEY_eacute, U'\u00E9', kCtrl, None, 0},
+      {XKB_KEY_F1, 0, 0, Code, 0x3B00},
+      {XKB_KEY_F1, 0, kShift, Code, 0x5400},
+      {XKB_KEY_F12, 0, 0, Code, 0x8600},
+      {XKB_KEY_Left, 0, 0, Code, 0x4B00},
+      {XKB_KEY_Left, 0, kCtrl, Code, 0x7300},
+      {XKB_KEY_End, 0, kCtrl, Code, 0x7500},
+      {XKB_KEY_Insert, 0, 0, Code, 0x5200},
+      {XKB_KEY_Delete, 0x7F, 0, Code, 0x5300},
+      {XKB_KEY_Return, '\r', 0, Code, 0x1C0D},
+      {XKB_KEY_KP_Enter, '\r', 0, Code, 0x1C0D},
+      {XKB_KEY_Escape, 0x1B, 0, Code, 0x011B},
+      {XKB_KEY_BackSpace, 0x08, 0, Code, 0x0E08},
+      {XKB_KEY_Tab, '\t', 0, Code, 0x0F09},
+      {XKB_KEY_ISO_Left_Tab, 0, kShift, Code, 0x0F00},  // Shift-Tab
+      {XKB_KEY_Pause, 0, kCtrl, Code, 0x0000},            // Ctrl-Break
+      {XKB_KEY_Break, 0, kCtrl, Code, 0x0000},
+      {XKB_KEY_Pause, 0, 0, Pause, 0},                    // the machine holds
+      {XKB_KEY_KP_8, '8', 0, Code, 0x0938},               // Num Lock on: the digit
+      {XKB_KEY_KP_Up, 0, 0, Code, 0x4800},                // off: the arrow
+      {XKB_KEY_KP_Delete, 0, 0, Code, 0x5300},
+      // Modifiers and lock keys alone give nothing, so they never end the program.
+      {XKB_KEY_Shift_L, 0, kShift, None, 0},
+      {XKB_KEY_Control_R, 0, kCtrl, None, 0},
+      {XKB_KEY_Alt_L, 0, kAlt, None, 0},
+      {XKB_KEY_ISO_Level3_Shift, 0, 0, None, 0},  // AltGr
+      {XKB_KEY_Super_L, 0, 0, None, 0},
+      {XKB_KEY_Caps_Lock, 0, 0, None, 0},
+      {XKB_KEY_Num_Lock, 0, 0, None, 0},
+  };
+  for (const XkbCase& c : cases) {
+    const XkbKeyResult r = biosKeyFromXkb(c.keysym, c.character, c.modifiers);
+    EXPECT_EQ(r.kind, c.kind) << std::hex << "keysym " << c.keysym << " modifiers " << c.modifiers;
+    if (c.kind == Code) {
+      EXPECT_EQ(r.code, c.code) << std::hex << "keysym " << c.keysym << " modifiers " << c.modifiers;
+    }
+  }
 }
 
 TEST(TerminalKeys, SequencesDecodeToBiosCodes) {
