@@ -135,6 +135,28 @@ struct FrameStats {
 };
 FrameStats frameStats;
 
+// The times frames reached the screen, as the compositor reports them, for
+// WHIRL_STATS: how far apart, how evenly, and the refresh it gives.
+struct PresentedStats {
+  std::atomic<uint64_t> frames{0};
+  int64_t last_ns = 0;  // the display thread's
+  std::atomic<double> sum_ms{0}, sumSquares_ms{0};
+  std::atomic<int64_t> refresh_ns{0};
+  void add(int64_t presented_ns, int64_t refresh) {
+    const uint64_t n = frames.load(std::memory_order_relaxed);
+    if (n > 0) {
+      const double apart_ms = double(presented_ns - last_ns) / 1e6;
+      sum_ms.store(sum_ms.load(std::memory_order_relaxed) + apart_ms, std::memory_order_relaxed);
+      sumSquares_ms.store(sumSquares_ms.load(std::memory_order_relaxed) + apart_ms * apart_ms,
+                          std::memory_order_relaxed);
+    }
+    last_ns = presented_ns;
+    if (refresh > 0) refresh_ns.store(refresh, std::memory_order_relaxed);
+    frames.store(n + 1, std::memory_order_release);
+  }
+};
+PresentedStats presentedStats;
+
 void reportLaunchIfAsked() {
   if (!host::settings().stats || !launch.opened) return;
   char line[200];
@@ -165,6 +187,17 @@ void reportLaunchIfAsked() {
   n = std::snprintf(line, sizeof line,
                     "whirl: each row %.2f steps apart (standard deviation at most %.2f in a row, %.2f overall)\n",
                     rowMean, worst, std::sqrt(std::max(0.0, all - rowMean * rowMean)));
+  platform::writeErrorLine(line, size_t(n));
+  const uint64_t shown = presentedStats.frames.load(std::memory_order_acquire);
+  if (shown < 2) return;
+  const double apart = presentedStats.sum_ms.load(std::memory_order_relaxed) / double(shown - 1);
+  const double squares = presentedStats.sumSquares_ms.load(std::memory_order_relaxed) / double(shown - 1);
+  const int64_t refresh = presentedStats.refresh_ns.load(std::memory_order_relaxed);
+  n = std::snprintf(line, sizeof line,
+                    "whirl: %llu frames reached the screen, %.2f ms apart (standard deviation %.2f ms); "
+                    "refresh %.2f ms, as the compositor reports\n",
+                    (unsigned long long)shown, apart, std::sqrt(std::max(0.0, squares - apart * apart)),
+                    double(refresh) / 1e6);
   platform::writeErrorLine(line, size_t(n));
 }
 
@@ -279,6 +312,8 @@ void noteOpenFailure(const char* frontend, const char* why) {
 
 void noteDisplayDetail(const char* detail) { display.detail = detail; }
 
+void notePresented(int64_t presented_ns, int64_t refresh_ns) { presentedStats.add(presented_ns, refresh_ns); }
+
 void displayLost(const char* why) {
   display.lostWhy = why;
   display.lost.store(true);
@@ -301,6 +336,7 @@ std::vector<const Frontend*> frontendsToTry() {
   const bool named = name && *name;
   std::vector<const Frontend*> chosen;
   for (const Frontend* frontend : kFrontends) {
+    if (platform::screensaverRun() && frontend->notForScreensaver) continue;
     if (named ? std::strcmp(name, frontend->name) == 0 : frontend->triedWhenUnnamed) chosen.push_back(frontend);
     if (!named && !chosen.empty() && platform::screensaverRun()) break;
   }

@@ -60,6 +60,9 @@ struct Frontend {
   // finish what the front-end writes (a file, say) before the process ends
   // without flushing anything; null when there is nothing to finish.
   void (*flush)(void* context) = nullptr;
+  // True for a window that cannot be the screensaver's (XSCREENSAVER_WINDOW
+  // names an X window): a screensaver run passes it by.
+  bool notForScreensaver = false;
 };
 
 // The build's front-ends, one line each in the build's table
@@ -80,6 +83,11 @@ void noteOpenFailure(const char* frontend, const char* why);
 // How the open front-end shows the picture ("palette mode", say), for
 // WHIRL_STATS: called by `open` before it returns true.
 void noteDisplayDetail(const char* detail);
+
+// A presented frame reached the screen at `presented_ns` (the pace's clock,
+// pace::wallNow_ns), on a display refreshing every `refresh_ns` (0: not
+// known), as the compositor reports it: for WHIRL_STATS. Display thread only.
+void notePresented(int64_t presented_ns, int64_t refresh_ns);
 
 // The connection to the display went away under the open front-end (the X
 // server ended, say): the program ends as if a key was pressed, with exit

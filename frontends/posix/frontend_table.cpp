@@ -2,12 +2,14 @@
 // folder.
 #include "frontends/frontend.h"
 
+extern const Frontend kWaylandFrontend;   // window/wayland/wayland_window.cpp
 extern const Frontend kWindowFrontend;    // window/window.cpp
 extern const Frontend kTerminalFrontend;  // terminal/terminal_display.cpp
 extern const Frontend kHeadlessFrontend;  // headless/headless.cpp
 
 namespace {
-const Frontend* const kEntries[] = {&kWindowFrontend, &kTerminalFrontend, &kHeadlessFrontend};
+// Both windows are "window": Wayland's where a compositor answers, else SDL's on X11.
+const Frontend* const kEntries[] = {&kWaylandFrontend, &kWindowFrontend, &kTerminalFrontend, &kHeadlessFrontend};
 }
 
 extern const FrontendTable kFrontends{kEntries, int(sizeof kEntries / sizeof *kEntries)};

@@ -105,16 +105,12 @@ bool openWindow(void* context, const char* title, int* frame_us) {
                             " is not a window id (decimal, or hexadecimal with 0x)";
     return failed(why.c_str());
   }
-  if (!given(env.x11Display) && !given(env.waylandDisplay) && !given(env.videoDriver))
-    return failed("neither DISPLAY nor WAYLAND_DISPLAY is set");
-  // Only the display servers the environment names are tried, so that a
-  // library's complaint about one that is not there (Wayland's about
-  // XDG_RUNTIME_DIR) never reaches the user.
+  // X11 only, unless SDL_VIDEODRIVER names another: a Wayland compositor
+  // gets the Wayland window (wayland/), tried before this one.
   if (!given(env.videoDriver)) {
-    const char* wayland = env.waylandDisplay;
-    bool waylandUsable = given(wayland) && (wayland[0] == '/' || given(env.xdgRuntimeDir));
-    if (!waylandUsable && !given(env.x11Display)) return failed("WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not");
-    if (!waylandUsable || win.saver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // XScreenSaver windows are X windows
+    if (!given(env.x11Display))
+      return failed(given(env.waylandDisplay) ? "DISPLAY is not set" : "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals are the program's own
   // A screensaver module must not hold the screensaver off.

@@ -123,7 +123,12 @@ TEST(Programs, NoDisplayIsAnIllegalFunctionCallAfterALineSayingWhy) {
       {{"DISPLAY=:8531", "WHIRL_DISPLAY=window"},
        "whirl: no display: no window: cannot connect to the display server (x11 not available)\n"},
       {{"WAYLAND_DISPLAY=wayland-9", "WHIRL_DISPLAY=window"},
-       "whirl: no display: no window: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not\n"},
+       "whirl: no display: no Wayland window: WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not; "
+       "no window: DISPLAY is not set\n"},
+      // No compositor at WAYLAND_DISPLAY: the X11 window would be next.
+      {{"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=/nonexistent-whirl-runtime-dir", "WHIRL_DISPLAY=window"},
+       "whirl: no display: no Wayland window: no compositor answers at WAYLAND_DISPLAY=wayland-9; "
+       "no window: DISPLAY is not set\n"},
       {{"WHIRL_DISPLAY=bogus"},
        "whirl: WHIRL_DISPLAY=bogus is not a display (use window, terminal or headless)\n"},
       // A setting's control characters are shown escaped, never sent.
