@@ -33,12 +33,32 @@ start_xvfb() {
   wait_for 10 test -e "/tmp/.X11-unix/X$n" || fail "the X server :$n did not come up"
 }
 
+# start_weston: a headless Wayland compositor of its own at scale 2 (weston,
+# drawing with pixman so that it can be captured), its socket in a runtime
+# folder of its own; sets WESTON_RUNTIME and WESTON_SOCKET. Its headless
+# output repaints 16 ms after each frame ends, then waits out the repaint
+# window: a window of 16 ms brings it near the 60 Hz it reports. No panel,
+# which would cover the top of a window.
+start_weston() {
+  WESTON_RUNTIME="$WORK/runtime"
+  WESTON_SOCKET="whirl-e2e-$$"
+  mkdir -m 700 "$WESTON_RUNTIME"
+  printf '[core]\nrepaint-window=16\n[shell]\npanel-position=none\n' > "$WORK/weston.ini"
+  XDG_RUNTIME_DIR="$WESTON_RUNTIME" weston --backend=headless-backend.so --use-pixman --scale=2 --debug \
+    --idle-time=0 --socket="$WESTON_SOCKET" --config="$WORK/weston.ini" > "$WORK/weston.log" 2>&1 &
+  WESTON_PID=$!
+  wait_for 10 test -S "$WESTON_RUNTIME/$WESTON_SOCKET" || fail "weston did not come up: $(tail -3 "$WORK/weston.log")"
+}
+# on_weston COMMAND...: runs COMMAND as a client of that compositor.
+on_weston() { XDG_RUNTIME_DIR="$WESTON_RUNTIME" WAYLAND_DISPLAY="$WESTON_SOCKET" "$@"; }
+
 TMUX_SOCKET="whirl-e2e-$$"
 tm() { tmux -L "$TMUX_SOCKET" "$@"; }
 
 cleanup() {
   tm kill-server 2>/dev/null
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -n "${WESTON_PID:-}" ] && kill "$WESTON_PID" 2>/dev/null
   [ -n "${WORK:-}" ] && rm -rf "$WORK"
 }
 trap cleanup EXIT
