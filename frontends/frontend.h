@@ -51,7 +51,8 @@ struct Frontend {
   // not cleared as the graphics mode's end clears it.
   bool keepsTextScreen = false;
   // Tried, in the table's order, when WHIRL_DISPLAY names no front-end; the
-  // first of them is the default, and the only one a screensaver run tries.
+  // first of them is the default, and the only one a screensaver run tries
+  // (the first not marked notForScreensaver).
   bool triedWhenUnnamed = false;
   // True for a window a user sits before: it shows the first-run warning of
   // flashing when the platform asks for it (platform::warningWanted).
