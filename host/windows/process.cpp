@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "host/common/ending.h"
@@ -34,6 +35,23 @@ Handles handles;
 bool isConsole(HANDLE h) {
   DWORD mode;
   return h && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR && GetConsoleMode(h, &mode);
+}
+
+// Standard input that can give no byte at all: none, closed, or a
+// character device that is neither the console nor a serial port (NUL), as
+// a shortcut's or a script's `<NUL` gives it.
+bool inputGivesNothing(HANDLE h) {
+  if (!h || h == INVALID_HANDLE_VALUE) return true;
+  if (GetFileType(h) != FILE_TYPE_CHAR || isConsole(h)) return false;
+  DCB port{};
+  port.DCBlength = sizeof port;
+  return !GetCommState(h, &port);
+}
+
+// The window display is the one asked for (the default).
+bool windowExpected() {
+  const char* display = win::settings().display;
+  return !display || !*display || std::strcmp(display, "window") == 0;
 }
 
 // Ctrl-C and Ctrl-Break are keys, as the PC's keyboard gave them; closing
@@ -157,8 +175,13 @@ StartState start(bool screensaverModule) {
   handles.output = GetStdHandle(STD_OUTPUT_HANDLE);
   handles.inputConsole = isConsole(handles.input);
   handles.outputConsole = isConsole(handles.output);
-  // A screensaver's standard input is whatever started it: never read.
-  started.inputRedirected = !started.screensaver && !handles.inputConsole;
+  // A screensaver's standard input is whatever started it: never read. A
+  // program that can be one, showing a window, takes input that gives
+  // nothing (NUL, closed) as absent, not ended: the window's keys are its
+  // only keys.
+  const bool keysFromWindowOnly = !started.screensaver && screensaverModule && !handles.inputConsole &&
+                                  windowExpected() && inputGivesNothing(handles.input);
+  started.inputRedirected = !started.screensaver && !handles.inputConsole && !keysFromWindowOnly;
   started.outputRedirected = !handles.outputConsole;
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   SetUnhandledExceptionFilter(onCrash);

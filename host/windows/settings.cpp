@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace win {
 
@@ -24,6 +25,8 @@ const Settings& settings() {
     Settings s;
     host::readSettings(s, std::getenv);
     s.display = std::getenv("WHIRL_DISPLAY");
+    const char* fullScreen = std::getenv("WHIRL_FULLSCREEN");
+    s.fullScreen = fullScreen && *fullScreen && std::strcmp(fullScreen, "0") != 0;
     s.screenshot = wideVariable(L"WHIRL_SCREENSHOT");
     return s;
   }();

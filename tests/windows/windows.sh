@@ -150,6 +150,40 @@ xdotool key a
 ended_with 0 "a key in the window"
 echo "window and key: PASS"
 
+# --- WHIRL_FULLSCREEN=1: borderless over the screen, the picture at 4:3
+# between black bars (1280 x 960 on the 1280 x 1024 screen), a key ends it
+rerun_in_terminal "WHIRL_FULLSCREEN=1 '$WINE' '$BIN/whirl1.exe'"
+wait_for 30 find_window WHIRL1 || fail "full screen: no window titled WHIRL1 appeared"
+full_screen() { [ "$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')" = 1280x1024 ]; }
+wait_for 10 full_screen || fail "full screen: the window is $(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p'), not the screen's 1280x1024"
+barred() {
+  shot full
+  [ "$(convert "$WORK/full.png" -crop 1280x32+0+0 +repage -format '%[max]' info:)" = 0 ] &&
+  [ "$(convert "$WORK/full.png" -crop 1280x32+0+992 +repage -format '%[max]' info:)" = 0 ] &&
+  [ "$(convert "$WORK/full.png" -crop 1280x4+0+32 +repage -unique-colors -format '%w' info:)" -gt 1 ] &&
+  [ "$(convert "$WORK/full.png" -crop 1280x4+0+988 +repage -unique-colors -format '%w' info:)" -gt 1 ] &&
+  [ "$(convert "$WORK/full.png" -crop 1280x960+0+32 +repage -unique-colors -format '%w' info:)" -gt 100 ]
+}
+wait_for 15 barred || fail "full screen: the picture is not 1280 x 960 between black bars"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key a
+ended_with 0 "full screen: a key"
+echo "full screen: PASS"
+
+# --- No input is not ended input: with standard input NUL (or /dev/null),
+# WHIRL1 runs in its window until a key there
+for start in "'$WINE' '$BIN/whirl1.exe' < /dev/null" "'$WINE' cmd /c '$(winpath "$BIN/whirl1.exe") <NUL'"; do
+  rerun_in_terminal "$start"
+  wait_for 30 find_window WHIRL1 || fail "$start: no window titled WHIRL1 appeared: $(tm capture-pane -p | grep .)"
+  wait_for 15 colourful || fail "$start: the rings are not in colour"
+  sleep 1
+  ended && fail "$start: ended with exit code $(exit_code) before any key"
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  xdotool key a
+  ended_with 0 "$start: a key in the window"
+done
+echo "no input, keys from the window: PASS"
+
 # --- the beam's look: captured at its first size (three times 320 across)
 # and read row by row, the rows further down later steps; one DAC state a
 # frame, one phase in every row

@@ -18,6 +18,7 @@
 
 #include "frontends/frontend.h"
 #include "host/windows/keys.h"
+#include "host/windows/settings.h"
 #include "host/windows/win.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
@@ -47,6 +48,7 @@ struct Band {
 struct GdiWindow {
   HANDLE wake = nullptr;    // set to end a pollInput wait at once
   Kind kind = Kind::Window;
+  bool fullScreenWindow = false;  // the program's window, borderless over the whole monitor
   HWND hwnd = nullptr;
   POINT cursorStart{};      // where the mouse was when the screensaver began
   bool endPushed = false;   // the screensaver's end is on its way
@@ -166,7 +168,7 @@ void presentGdi(void*, const Frame& frame) {
   // Shown with its first frame, the finished rings, never a black picture first.
   if (!IsWindowVisible(display.hwnd)) {
     ShowWindow(display.hwnd, SW_SHOW);
-    if (display.kind == Kind::FullScreen) SetForegroundWindow(display.hwnd);
+    if (display.kind == Kind::FullScreen || display.fullScreenWindow) SetForegroundWindow(display.hwnd);
     UpdateWindow(display.hwnd);
     return;
   }
@@ -231,7 +233,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       }
       return 0;
     case WM_SETCURSOR:
-      if (saver) {
+      if (saver || (display.fullScreenWindow && LOWORD(lParam) == HTCLIENT)) {
         SetCursor(nullptr);
         return TRUE;
       }
@@ -292,6 +294,18 @@ HWND createWindow(const char* title, std::string& why) {
   HWND hwnd = nullptr;
   switch (display.kind) {
     case Kind::Window: {
+      if (win::settings().fullScreen) {
+        // Borderless over the primary monitor, the picture 4:3 in it between
+        // black bars; no key switches it, every key being the program's.
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& m = monitor.rcMonitor;
+        display.fullScreenWindow = true;
+        hwnd = CreateWindowExW(0, kClass, caption.c_str(), WS_POPUP, m.left, m.top, m.right - m.left,
+                               m.bottom - m.top, nullptr, nullptr, wc.hInstance, nullptr);
+        break;
+      }
       const int scale = firstScale();
       RECT r{0, 0, 320 * scale, 240 * scale};
       const DWORD style = WS_OVERLAPPEDWINDOW;
