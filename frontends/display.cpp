@@ -22,6 +22,7 @@
 #include "frontends/frontend.h"
 #include "frontends/platform.h"
 #include "frontends/warning/warning_screen.h"
+#include "host/common/setting_table.h"
 #include "host/host.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
@@ -343,16 +344,17 @@ std::vector<const Frontend*> frontendsToTry() {
   return chosen;
 }
 
-// The names WHIRL_DISPLAY takes, for messages: "a, b or c".
-std::string frontendNames() {
+}  // namespace
+
+// The names WHIRL_DISPLAY takes, in the table's order.
+std::vector<std::string> frontendNames() {
   std::vector<std::string> names;
   for (const Frontend* frontend : kFrontends)
     if (std::find(names.begin(), names.end(), frontend->name) == names.end()) names.push_back(frontend->name);
-  std::string list;
-  for (size_t i = 0; i < names.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-  return list;
+  return names;
 }
+
+namespace {
 
 bool openFrontend(const Frontend* frontend, const char* title) {
   display.stopRequested = false;
@@ -389,13 +391,18 @@ void clearTextScreen() {
 
 namespace host {
 
+void refuseBadSettings() {
+  int code = 0;
+  const std::string line = settingTable::firstRefusal(
+      platform::kSettingHost, [](const char* name) -> const char* { return std::getenv(name); }, frontendNames(), code);
+  if (line.empty()) return;
+  platform::writeErrorLine(line.data(), line.size());
+  host::exit(code);
+}
+
 bool openDisplay(const char* title) {
   if (display.active) return true;
-  const std::vector<const Frontend*> frontends = frontendsToTry();
-  if (frontends.empty()) {
-    std::fprintf(stderr, "whirl: WHIRL_DISPLAY=%s is not a display (use %s)\n",
-                 host::printable(platform::chosenDisplay()).c_str(), frontendNames().c_str());
-  }
+  const std::vector<const Frontend*> frontends = frontendsToTry();  // a name none has is refused at start
   // Hook order matters: hooks run newest first, so on a normal end the
   // display closes first, then whatever the front-end put back on its own,
   // and the text screen is cleared last.

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int kFrameAtVblank = -1;
 
@@ -76,6 +78,9 @@ struct FrontendTable {
   const Frontend* const* end() const { return entries + count; }
 };
 extern const FrontendTable kFrontends;
+
+// The names WHIRL_DISPLAY takes, from the table, in its order.
+std::vector<std::string> frontendNames();
 
 // Why a front-end could not be opened, for the line written before the
 // report: called by `open` when it returns false.

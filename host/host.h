@@ -13,14 +13,14 @@ namespace host {
 
 // What the environment asks of a run, read once, at the first call (the
 // program's start). The build's host fills in what it supports; a new
-// setting is a field here (or in the host's own settings) and a line where
-// they are read.
+// setting is a line in the table (host/common/setting_table.cpp), a field
+// here (or in the host's own settings) and a line where they are read.
 struct Settings {
   // Each as the environment holds it; null when unset.
   const char* pace = nullptr;  // WHIRL_PACE: period, unlimited or a factor
   const char* scanout = nullptr;  // WHIRL_SCANOUT: raster or frame
   const char* no87 = nullptr;  // NO87: echoed at start when not empty
-  bool stats = false;          // WHIRL_STATS set, not empty and not "0"
+  bool stats = false;          // WHIRL_STATS is 1
 };
 const Settings& settings();
 
@@ -31,7 +31,7 @@ void readSettings(Settings& s, Lookup lookup) {
   s.scanout = lookup("WHIRL_SCANOUT");
   s.no87 = lookup("NO87");
   const char* stats = lookup("WHIRL_STATS");
-  s.stats = stats && *stats && !(stats[0] == '0' && stats[1] == 0);
+  s.stats = stats && stats[0] == '1' && stats[1] == 0;  // anything but 1, 0 or empty is refused at start
 }
 
 // A setting's value as a message shows it: control characters (and DEL) as
@@ -52,6 +52,11 @@ inline std::string printable(const char* value) {
   return out;
 }
 inline std::string printable(const std::string& value) { return printable(value.c_str()); }
+
+// Refuses a bad setting (host/common/setting_table.h) before anything else
+// happens: one line saying why on standard error, then the end with the
+// table's exit code. Returns when every setting is sound.
+void refuseBadSettings();
 
 // How the program was started, as host::start finds it.
 struct StartState {

@@ -40,22 +40,10 @@ void startProgram(const char* name, const char* title, bool screensaverModule) {
   moduleName = name;
   windowTitle = title;
   // A bad setting is refused before anything else, the terminal untouched.
-  double factor;
+  host::refuseBadSettings();
   const host::Settings& settings = host::settings();
-  const char* pace = settings.pace;
-  if (!parsePace(pace, factor)) {
-    std::string message = "whirl: WHIRL_PACE=" + host::printable(pace) +
-                          " is not a pace (use period, unlimited or a positive factor such as 2)\n";
-    host::writeError(message.data(), message.size());
-    host::exit(2);
-  }
-  ScanoutMode scanout;
-  if (!parseScanout(settings.scanout, scanout)) {
-    std::string message =
-        std::string("whirl: WHIRL_SCANOUT=") + settings.scanout + " is not a scan-out (use raster or frame)\n";
-    host::writeError(message.data(), message.size());
-    host::exit(2);
-  }
+  double factor = 1;
+  parsePace(settings.pace, factor);
   startPace(factor);
   vga::reset();
   const host::StartState started = host::start(screensaverModule);

@@ -17,24 +17,6 @@ std::optional<pace::Pacer> pacer;  // empty: no pace kept
 
 }  // namespace
 
-bool parsePace(const char* text, double& factor) {
-  if (!text || !*text || std::strcmp(text, "period") == 0) {
-    factor = 1;
-    return true;
-  }
-  if (std::strcmp(text, "unlimited") == 0) {
-    factor = 0;
-    return true;
-  }
-  // strtod would skip leading blanks; trailing ones are refused, so these are too.
-  if (std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || *end || !std::isfinite(v) || !(v > 0)) return false;
-  factor = v;
-  return true;
-}
-
 void startPace(double factor) {
   timeline::setPace(factor > 0 ? 1000 * factor : 0);
   if (factor > 0)

@@ -6,11 +6,6 @@
 
 #include "machine/pace.h"
 
-// Reads a WHIRL_PACE value: unset, empty or "period" gives 1 (the model's
-// pace), "unlimited" 0 (no pace kept), a positive number that factor. False
-// for anything else.
-bool parsePace(const char* text, double& factor);
-
 // Keeps the pace `factor` from now on (0: none).
 void startPace(double factor);
 

@@ -11,12 +11,12 @@ set(allowed
   "machine:"
   "runtime:machine host/host.h"
   "programs:runtime machine"
-  "host/common:host/host.h"
+  "host/common:host/host.h machine"
   "host/posix:host/host.h host/common machine"
   "host/windows:host/host.h host/common machine"
   "host/null:host/host.h"
-  "frontends:frontends host/host.h host/posix host/windows machine"
-  "web:web host/host.h machine"
+  "frontends:frontends host/host.h host/common/setting_table.h host/posix host/windows machine"
+  "web:web host/host.h host/common/setting_table.h machine"
   "tools/record:tools/record programs runtime machine host/posix/replace_file.h")
 
 set(failures "")

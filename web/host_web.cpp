@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/common/setting_table.h"
 #include "host/host.h"
 #include "machine/key_buffer.h"
 #include "machine/pace.h"
@@ -125,6 +126,16 @@ void presentAndWaitFrame() {
 }  // namespace
 
 namespace host {
+
+// A bad setting from the address is refused as on the desktop.
+void refuseBadSettings() {
+  int code = 0;
+  const std::string line = settingTable::firstRefusal(
+      settingTable::kPage, [](const char* name) -> const char* { return std::getenv(name); }, {}, code);
+  if (line.empty()) return;
+  writeError(line.data(), line.size());
+  exit(code);
+}
 
 // The page is the console: nothing is redirected, keys come from its key
 // events, and it is never a screensaver.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "frontends/platform.h"
+#include "host/common/setting_table.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
 #include "host/posix/screensaver.h"
@@ -10,6 +11,8 @@
 #include "host/posix/warning_state.h"
 
 namespace platform {
+
+const unsigned kSettingHost = settingTable::kPosix;
 
 const char* chosenDisplay() { return posix::settings().display; }
 bool screensaverRun() { return posix::screensaverAsked(); }

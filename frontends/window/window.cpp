@@ -14,6 +14,7 @@
 #include "frontends/window/icon.h"
 #include "frontends/window/scaler.h"
 #include "frontends/window/sdl_keys.h"
+#include "host/common/setting_table.h"
 #include "host/posix/screensaver.h"
 #include "host/posix/settings.h"
 #include "machine/key_buffer.h"
@@ -101,8 +102,8 @@ bool openWindow(void* context, const char* title, int* frame_us) {
   unsigned long saverWindow = posix::screensaverWindow();
   win.saver = posix::screensaverAsked();
   if (win.saver && !saverWindow) {
-    const std::string why = "XSCREENSAVER_WINDOW=" + host::printable(env.screensaverWindow) +
-                            " is not a window id (decimal, or hexadecimal with 0x)";
+    const std::string why =
+        settingTable::refusal(*settingTable::find("XSCREENSAVER_WINDOW"), env.screensaverWindow, {});
     return failed(why.c_str());
   }
   // X11 only, unless SDL_VIDEODRIVER names another: a Wayland compositor

@@ -9,6 +9,8 @@
 
 namespace host {
 
+void refuseBadSettings() {}
+
 const Settings& settings() {
   static const Settings none;
   return none;

@@ -247,13 +247,6 @@ namespace host {
 const Settings& settings() { return posix::settings(); }
 
 StartState start(bool screensaverModule) {
-  // A bad setting is refused before the terminal is touched.
-  if (posix::settings().terminalMode == posix::TerminalMode::Invalid) {
-    std::string message = std::string("whirl: WHIRL_TERMINAL=") + posix::settings().terminal +
-                          " is not a terminal mode (use sixel, palette, truecolor or 256)\n";
-    posix::writeAll(STDERR_FILENO, message.data(), message.size());
-    _exit(2);
-  }
   const bool inputWasClosed = openMissingStandardDescriptors();
   StartState started;
   // A screensaver module's standard input is whatever its parent left, even

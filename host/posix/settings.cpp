@@ -1,5 +1,7 @@
 #include "host/posix/settings.h"
 
+#include "host/common/setting_table.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -25,10 +27,8 @@ const Settings& settings() {
     s.terminal = std::getenv("WHIRL_TERMINAL");
     s.terminalMode = parseTerminalMode(s.terminal);
     s.screensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
-    const char* fullScreen = std::getenv("WHIRL_FULLSCREEN");
-    s.fullScreen = fullScreen && *fullScreen && std::strcmp(fullScreen, "0") != 0;
-    const char* warn = std::getenv("WHIRL_WARN");
-    s.warn = warn && *warn && std::strcmp(warn, "0") != 0;
+    s.fullScreen = settingTable::on(std::getenv("WHIRL_FULLSCREEN"));
+    s.warn = settingTable::on(std::getenv("WHIRL_WARN"));
     s.xdgStateHome = std::getenv("XDG_STATE_HOME");
     s.home = std::getenv("HOME");
     s.x11Display = std::getenv("DISPLAY");

@@ -22,8 +22,8 @@ struct Settings : host::Settings {
   const char* terminal = nullptr;    // WHIRL_TERMINAL, as given
   TerminalMode terminalMode = TerminalMode::Automatic;  // and as read
   const char* screensaverWindow = nullptr;  // XSCREENSAVER_WINDOW: the window to draw into
-  bool fullScreen = false;  // WHIRL_FULLSCREEN set, not empty and not "0": the window opens full screen
-  bool warn = false;  // WHIRL_WARN set, not empty and not "0": the window warns of flashing until accepted once
+  bool fullScreen = false;  // WHIRL_FULLSCREEN is 1: the window opens full screen
+  bool warn = false;  // WHIRL_WARN is 1: the window warns of flashing until accepted once
   const char* xdgStateHome = nullptr;  // XDG_STATE_HOME: where that acceptance is kept
   const char* home = nullptr;          // HOME: the same, under ~/.local/state
   // The display servers the window may use, as SDL would find them.

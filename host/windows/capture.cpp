@@ -88,7 +88,7 @@ void removePendingScreenshot() {
 }
 
 bool writeIndexedPng(const std::wstring& path, const uint8_t* pixels, const uint8_t dac[256][3], std::string& error) {
-  const std::string name = win::narrow(path);
+  const std::string name = host::printable(win::narrow(path));  // a message never drives the console
   // What may not be replaced is refused before anything is made.
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -129,11 +129,6 @@ TEST(Programs, NoDisplayIsAnIllegalFunctionCallAfterALineSayingWhy) {
       {{"WAYLAND_DISPLAY=wayland-9", "XDG_RUNTIME_DIR=/nonexistent-whirl-runtime-dir", "WHIRL_DISPLAY=window"},
        "whirl: no display: no Wayland window: no compositor answers at WAYLAND_DISPLAY=wayland-9; "
        "no window: DISPLAY is not set\n"},
-      {{"WHIRL_DISPLAY=bogus"},
-       "whirl: WHIRL_DISPLAY=bogus is not a display (use window, terminal or headless)\n"},
-      // A setting's control characters are shown escaped, never sent.
-      {{"WHIRL_DISPLAY=\x1b[31mred\x07"},
-       "whirl: WHIRL_DISPLAY=\\x1b[31mred\\x07 is not a display (use window, terminal or headless)\n"},
   };
   for (const Case& c : cases) {
     ProgramOptions o;

@@ -80,6 +80,26 @@ rc=$?
 python3 "$HERE/same_picture.py" "$WORK/start.png" "$HERE/../golden/whirl1_start.png" || fail "the picture differs"
 echo "picture: PASS"
 
+# --- every setting the Windows build checks at start: a value holding ESC, a
+# line feed and 5,000 characters is refused at once with 2, in one line,
+# escaped and cut short, and nothing else is written
+hostile=$'\e[2J\e[31m\nX'$(printf '%5000s' '' | tr ' ' x)
+for setting in WHIRL_DISPLAY WHIRL_PACE WHIRL_SCANOUT WHIRL_STATS; do
+  for program in whirl1.exe whirl1b.exe; do
+    env "$setting=$hostile" timeout 60 "$WINE" "$BIN/$program" < /dev/null > "$WORK/out" 2> "$WORK/err"
+    rc=$?
+    said=$(tr -d '\r' < "$WORK/err")
+    [ "$rc" = 2 ] || fail "$setting in $program: exit code $rc; stderr: $said"
+    case "$said" in
+      "whirl: $setting=\\x1b[2J\\x1b[31m\\x0aXx"*"... is not "*) ;;
+      *) fail "$setting in $program: $said" ;;
+    esac
+    [ "$(wc -l < "$WORK/err")" = 1 ] && [ "${#said}" -lt 250 ] || fail "$setting in $program: not one short line: $said"
+    [ -s "$WORK/out" ] && fail "$setting in $program wrote to standard output: $(cat "$WORK/out")"
+  done
+done
+echo "settings refused: PASS"
+
 # A file there is replaced whole; a directory is refused with exit code 1;
 # no temporary file is left either way.
 mkdir "$WORK/shots" "$WORK/shots/a directory"

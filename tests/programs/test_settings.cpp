@@ -1,0 +1,115 @@
+// Every setting of the table (host/common/setting_table.h): a bad value is
+// refused at once in both programs, the terminal untouched, the message
+// escaped and bounded; and the docs list every setting with its values.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "host/common/setting_table.h"
+#include "support/program_runner.h"
+#include "support/pty_run.h"
+
+namespace {
+
+// ESC, a line feed and 5,000 characters: a value that could drive the
+// terminal or run on for screens, were it repeated as it is.
+const std::string kHostile = "\x1b[2J\x1b[31m\nX" + std::string(5000, 'x');
+
+// What every refusal shows of that value.
+const std::string kShownStart = "\\x1b[2J\\x1b[31m\\x0aX";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names WHIRL_DISPLAY takes, as the program's refusal lists them.
+std::vector<std::string> frontendNames() {
+  ProgramOptions o;
+  o.setEnv = {"WHIRL_DISPLAY=?"};
+  const std::string err = runProgram(WHIRL1_PATH, o).err;
+  std::smatch m;
+  std::vector<std::string> names;
+  if (!std::regex_search(err, m, std::regex(R"(\(use (.*)\))"))) return names;
+  std::string list = std::regex_replace(m[1].str(), std::regex(" or "), ", ");
+  std::stringstream words(list);
+  for (std::string w; std::getline(words, w, ',');) names.push_back(w[0] == ' ' ? w.substr(1) : w);
+  return names;
+}
+
+TEST(Settings, ABadValueIsRefusedAtOnceEscapedAndBoundedBeforeTheTerminalIsTouched) {
+  const std::vector<std::string> frontends = frontendNames();
+  ASSERT_FALSE(frontends.empty());
+  for (int i = 0; i < settingTable::kCount; ++i) {
+    const settingTable::Setting& s = settingTable::kTable[i];
+    if (!(s.hosts & settingTable::kPosix) || s.checked != settingTable::Checked::AtStart) continue;
+    const std::string expected = "whirl: " + settingTable::refusal(s, kHostile.c_str(), frontends);
+    for (const char* program : {WHIRL1_PATH, WHIRL1B_PATH}) {
+      SCOPED_TRACE(std::string(s.name) + " in " + program);
+      PtyRun run = startOnPty(program, {"WHIRL_DISPLAY=headless", std::string(s.name) + "=" + kHostile});
+      const std::string shown = readFor(run.master, 300);
+      termios after;
+      const int code = waitExit(run.pid, 5);
+      ASSERT_EQ(tcgetattr(run.master, &after), 0);
+      close(run.master);
+      EXPECT_EQ(code, s.exitCode);
+      // The one line, and nothing else: no mode set, no prompt, no screen.
+      EXPECT_EQ(shown, expected + "\r\n");
+      EXPECT_EQ(expected.rfind("whirl: " + std::string(s.name) + "=" + kShownStart, 0), 0u) << expected;
+      EXPECT_LT(expected.size(), 250u);
+      EXPECT_TRUE(sameModes(after, run.before));
+    }
+  }
+}
+
+TEST(Settings, AScreensaverWindowThatIsNoIdIsTheWindowsReasonEscapedAndBounded) {
+  const settingTable::Setting& s = *settingTable::find("XSCREENSAVER_WINDOW");
+  ProgramOptions o;
+  o.setEnv = {"DISPLAY=:8531", "XSCREENSAVER_WINDOW=" + kHostile};
+  o.unsetEnv = {"WHIRL_DISPLAY", "WAYLAND_DISPLAY"};
+  ProgramRun run = runProgram(WHIRL1_PATH, o);
+  EXPECT_EQ(run.exitCode, s.exitCode);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.err.find("no window: XSCREENSAVER_WINDOW=" + kShownStart), std::string::npos) << run.err;
+  EXPECT_LT(run.err.size(), 400u);
+}
+
+// The part of a manual page's ENVIRONMENT about `name`: from its tag to the
+// next setting's.
+std::string manSection(const std::string& page, const std::string& name) {
+  const size_t start = page.find("\n.B " + name + "\n", page.find("\n.SH ENVIRONMENT\n"));
+  if (start == std::string::npos) return {};
+  size_t end = std::string::npos;
+  for (int i = 0; i < settingTable::kCount; ++i) {
+    const size_t next = page.find(std::string("\n.B ") + settingTable::kTable[i].name + "\n", start + 1);
+    if (next != std::string::npos && next < end && settingTable::kTable[i].name != name) end = next;
+  }
+  return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(Settings, TheReadmeAndBothManualPagesListEverySettingWithItsValues) {
+  const std::string readme = slurp(SOURCE_DIR "/README.md");
+  const std::string pages[] = {slurp(SOURCE_DIR "/docs/man/whirl1.6"), slurp(SOURCE_DIR "/docs/man/whirl1b.6")};
+  const std::vector<std::string> frontends = frontendNames();
+  for (int i = 0; i < settingTable::kCount; ++i) {
+    const settingTable::Setting& s = settingTable::kTable[i];
+    if (!(s.hosts & settingTable::kPosix)) continue;
+    SCOPED_TRACE(s.name);
+    std::smatch row;
+    ASSERT_TRUE(std::regex_search(readme, row, std::regex("\\n\\| `" + std::string(s.name) + "` \\|([^\\n]*)")));
+    for (const std::string& page : pages) EXPECT_FALSE(manSection(page, s.name).empty());
+    for (const std::string& value : settingTable::valuesOf(s, frontends)) {
+      EXPECT_NE(row[1].str().find("`" + value + "`"), std::string::npos) << "README: " << value;
+      for (const std::string& page : pages)
+        EXPECT_TRUE(std::regex_search(manSection(page, s.name), std::regex("\\n\\.BR? " + value + "( |\\n)")))
+            << "manual page: " << value;
+    }
+  }
+}
+
+}  // namespace
