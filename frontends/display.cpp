@@ -346,11 +346,18 @@ std::vector<const Frontend*> frontendsToTry() {
 
 }  // namespace
 
-// The names WHIRL_DISPLAY takes, in the table's order.
-std::vector<std::string> frontendNames() {
-  std::vector<std::string> names;
-  for (const Frontend* frontend : kFrontends)
-    if (std::find(names.begin(), names.end(), frontend->name) == names.end()) names.push_back(frontend->name);
+std::string frontendNames() {
+  std::string names;
+  for (const Frontend* frontend : kFrontends) {
+    bool seen = false;
+    for (const Frontend* before : kFrontends) {
+      if (before == frontend) break;
+      seen = seen || std::strcmp(before->name, frontend->name) == 0;
+    }
+    if (seen) continue;
+    if (!names.empty()) names += ',';
+    names += frontend->name;
+  }
   return names;
 }
 
@@ -394,7 +401,7 @@ namespace host {
 void refuseBadSettings() {
   int code = 0;
   const std::string line = settingTable::firstRefusal(
-      platform::kSettingHost, [](const char* name) -> const char* { return std::getenv(name); }, frontendNames(), code);
+      platform::kSettingHost, [](const char* name) -> const char* { return std::getenv(name); }, frontendNames().c_str(), code);
   if (line.empty()) return;
   platform::writeErrorLine(line.data(), line.size());
   host::exit(code);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 constexpr int kFrameAtVblank = -1;
 
@@ -79,8 +78,9 @@ struct FrontendTable {
 };
 extern const FrontendTable kFrontends;
 
-// The names WHIRL_DISPLAY takes, from the table, in its order.
-std::vector<std::string> frontendNames();
+// The names WHIRL_DISPLAY takes, from the table, in its order, each once:
+// comma-separated.
+std::string frontendNames();
 
 // Why a front-end could not be opened, for the line written before the
 // report: called by `open` when it returns false.

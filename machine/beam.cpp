@@ -2,14 +2,28 @@
 
 namespace beam {
 
-// In 128-bit arithmetic: a day's picoseconds times the clock rate is past
-// 64 bits.
-int64_t clocksToPs(int64_t clocks) {
-  return int64_t(__int128(clocks) * 1'000'000'000'000 / kDotClock_Hz);
+namespace {
+
+// A clock is 10^12 / kDotClock_Hz ps, in lowest terms kPsPerClocks ps a
+// kClocksPerPs clocks. A day's picoseconds times the clock rate is past 64
+// bits, so each is split into whole periods and a rest: exact, and in 64
+// bits on every processor (32-bit x86 has no 128-bit integers).
+constexpr int64_t gcd(int64_t a, int64_t b) { return b == 0 ? a : gcd(b, a % b); }
+constexpr int64_t kPsPerClocks = 1'000'000'000'000 / gcd(1'000'000'000'000, kDotClock_Hz);
+constexpr int64_t kClocksPerPs = kDotClock_Hz / gcd(1'000'000'000'000, kDotClock_Hz);
+static_assert(kPsPerClocks < (int64_t(1) << 31) && kClocksPerPs < (int64_t(1) << 31), "the rest's product fits");
+
+// value * multiplier / divisor, truncated as 128-bit arithmetic would.
+int64_t scaled(int64_t value, int64_t multiplier, int64_t divisor) {
+  return value / divisor * multiplier + value % divisor * multiplier / divisor;
 }
 
+}  // namespace
+
+int64_t clocksToPs(int64_t clocks) { return scaled(clocks, kPsPerClocks, kClocksPerPs); }
+
 int64_t clockAt(int64_t ps) {
-  int64_t c = int64_t(__int128(ps) * kDotClock_Hz / 1'000'000'000'000);
+  int64_t c = scaled(ps, kClocksPerPs, kPsPerClocks);
   // clocksToPs rounds down, so the quotient can be one off either way.
   while (clocksToPs(c + 1) <= ps) ++c;
   while (clocksToPs(c) > ps) --c;

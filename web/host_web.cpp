@@ -131,7 +131,7 @@ namespace host {
 void refuseBadSettings() {
   int code = 0;
   const std::string line = settingTable::firstRefusal(
-      settingTable::kPage, [](const char* name) -> const char* { return std::getenv(name); }, {}, code);
+      settingTable::kPage, [](const char* name) -> const char* { return std::getenv(name); }, "", code);
   if (line.empty()) return;
   writeError(line.data(), line.size());
   exit(code);

@@ -103,7 +103,7 @@ bool openWindow(void* context, const char* title, int* frame_us) {
   win.saver = posix::screensaverAsked();
   if (win.saver && !saverWindow) {
     const std::string why =
-        settingTable::refusal(*settingTable::find("XSCREENSAVER_WINDOW"), env.screensaverWindow, {});
+        settingTable::refusal(*settingTable::find("XSCREENSAVER_WINDOW"), env.screensaverWindow, "");
     return failed(why.c_str());
   }
   // X11 only, unless SDL_VIDEODRIVER names another: a Wayland compositor

@@ -9,15 +9,20 @@ namespace settingTable {
 
 namespace {
 
-// Unset, empty or one of the values.
-bool oneOf(const char* value, const std::vector<std::string>& values) {
+// Empty or one of the comma-separated values.
+bool oneOf(const char* value, const char* values) {
   if (!*value) return true;
-  for (const std::string& v : values)
-    if (v == value) return true;
+  for (const char* p = values; *p;) {
+    const char* v = value;
+    while (*v && *v == *p) ++v, ++p;
+    if (!*v && (*p == ',' || !*p)) return true;
+    while (*p && *p != ',') ++p;
+    if (*p) ++p;
+  }
   return false;
 }
 
-bool aPace(const char* value, const std::vector<std::string>&) {
+bool aPace(const char* value, const char*) {
   double factor;
   return parsePace(value, factor);
 }
@@ -51,43 +56,63 @@ const Setting* find(const char* name) {
   return nullptr;
 }
 
-std::vector<std::string> valuesOf(const Setting& setting, const std::vector<std::string>& frontends) {
-  if (!setting.values) return setting.accepts ? frontends : std::vector<std::string>{};
-  std::vector<std::string> values;
-  for (const char* p = setting.values; *p;) {
-    const char* comma = std::strchr(p, ',');
-    const size_t n = comma ? size_t(comma - p) : std::strlen(p);
-    values.emplace_back(p, n);
-    p += n + (comma ? 1 : 0);
-  }
-  return values;
+const char* valuesOf(const Setting& setting, const char* frontends) {
+  if (setting.values) return setting.values;
+  return setting.accepts ? frontends : "";
 }
 
-std::string listed(const std::vector<std::string>& words) {
+// Built a character or a C string at a time: the page's size counts, and
+// these are the string operations it has anyway.
+std::string listed(const char* words) {
   std::string list;
-  for (size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  for (const char* p = words; *p; ++p) {
+    if (*p != ',') {
+      list.push_back(*p);
+      continue;
+    }
+    bool more = false;
+    for (const char* q = p + 1; *q && !more; ++q) more = *q == ',';
+    list.append(more ? ", " : " or ");
+  }
   return list;
 }
 
 std::string shown(const char* value) {
-  std::string text = host::printable(value);
-  if (text.size() > kShownMax) text = text.substr(0, kShownMax) + "...";
-  return text;
+  const std::string text = host::printable(value);
+  if (text.size() <= kShownMax) return text;
+  std::string cut;
+  for (size_t i = 0; i < kShownMax; ++i) cut.push_back(text[i]);
+  cut.append("...");
+  return cut;
 }
 
-std::string refusal(const Setting& setting, const char* value, const std::vector<std::string>& frontends) {
-  const std::string hint = setting.hint ? setting.hint : "use " + listed(valuesOf(setting, frontends));
-  return std::string(setting.name) + "=" + shown(value) + " is not " + setting.isNot + " (" + hint + ")";
+std::string refusal(const Setting& setting, const char* value, const char* frontends) {
+  std::string line(setting.name);
+  line.push_back('=');
+  line.append(shown(value).c_str());
+  line.append(" is not ");
+  line.append(setting.isNot);
+  line.append(" (");
+  if (setting.hint) {
+    line.append(setting.hint);
+  } else {
+    line.append("use ");
+    line.append(listed(valuesOf(setting, frontends)).c_str());
+  }
+  line.push_back(')');
+  return line;
 }
 
-std::string firstRefusal(unsigned host, const char* (*lookup)(const char*), const std::vector<std::string>& frontends,
-                         int& exitCode) {
+std::string firstRefusal(unsigned host, const char* (*lookup)(const char*), const char* frontends, int& exitCode) {
   for (const Setting& s : kTable) {
     if (!(s.hosts & host) || s.checked != Checked::AtStart) continue;
     const char* value = lookup(s.name);
     if (!value || s.accepts(value, valuesOf(s, frontends))) continue;
     exitCode = s.exitCode;
-    return "whirl: " + refusal(s, value, frontends) + "\n";
+    std::string line("whirl: ");
+    line.append(refusal(s, value, frontends).c_str());
+    line.push_back('\n');
+    return line;
   }
   return {};
 }

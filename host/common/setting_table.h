@@ -6,7 +6,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace settingTable {
 
@@ -28,8 +27,8 @@ struct Setting {
   const char* values;
   const char* isNot;  // a bad value "is not" this ("a pace")
   const char* hint;   // what the message's brackets say; null: "use" and the values
-  // Whether a set value (perhaps empty) is taken; `values` as above, split.
-  bool (*accepts)(const char* value, const std::vector<std::string>& values);
+  // Whether a set value (perhaps empty) is taken, `values` those above.
+  bool (*accepts)(const char* value, const char* values);
   int exitCode;  // of a refused value
 };
 
@@ -39,16 +38,17 @@ extern const int kCount;
 // The setting named `name`; null for none.
 const Setting* find(const char* name);
 
-// A setting's values, split (null `values`: `frontends`).
-std::vector<std::string> valuesOf(const Setting& setting, const std::vector<std::string>& frontends);
+// A setting's values, comma-separated: `frontends` (the front-ends' names,
+// so) for WHIRL_DISPLAY; empty for one that takes any value.
+const char* valuesOf(const Setting& setting, const char* frontends);
 
-// "a, b or c".
-std::string listed(const std::vector<std::string>& words);
+// Comma-separated words as a message lists them: "a, b or c".
+std::string listed(const char* words);
 
 // Why `value` is refused: "NAME=VALUE is not ... (...)", the value's control
 // characters as \xNN and the value cut to a bounded length, so that a
 // message can neither drive the terminal nor run on.
-std::string refusal(const Setting& setting, const char* value, const std::vector<std::string>& frontends);
+std::string refusal(const Setting& setting, const char* value, const char* frontends);
 // The value as such a line shows it: escaped and bounded.
 std::string shown(const char* value);
 
@@ -56,8 +56,7 @@ std::string shown(const char* value);
 // value `lookup` gives it (std::getenv, say), with `frontends` the names
 // WHIRL_DISPLAY takes: its refusal as a line of its own ("whirl: ...\n"), or
 // empty when every value is taken.
-std::string firstRefusal(unsigned host, const char* (*lookup)(const char*), const std::vector<std::string>& frontends,
-                         int& exitCode);
+std::string firstRefusal(unsigned host, const char* (*lookup)(const char*), const char* frontends, int& exitCode);
 
 // "1" is on; unset, empty and "0" are off (a value refused at start).
 bool on(const char* value);

@@ -28,27 +28,31 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The names WHIRL_DISPLAY takes, as the program's refusal lists them.
-std::vector<std::string> frontendNames() {
+// The names WHIRL_DISPLAY takes, as the program's refusal lists them:
+// comma-separated.
+std::string frontendNames() {
   ProgramOptions o;
   o.setEnv = {"WHIRL_DISPLAY=?"};
   const std::string err = runProgram(WHIRL1_PATH, o).err;
   std::smatch m;
-  std::vector<std::string> names;
-  if (!std::regex_search(err, m, std::regex(R"(\(use (.*)\))"))) return names;
-  std::string list = std::regex_replace(m[1].str(), std::regex(" or "), ", ");
-  std::stringstream words(list);
-  for (std::string w; std::getline(words, w, ',');) names.push_back(w[0] == ' ' ? w.substr(1) : w);
-  return names;
+  if (!std::regex_search(err, m, std::regex(R"(\(use (.*)\))"))) return {};
+  return std::regex_replace(m[1].str(), std::regex(", | or "), ",");
+}
+
+std::vector<std::string> split(const std::string& values) {
+  std::vector<std::string> words;
+  std::stringstream in(values);
+  for (std::string w; std::getline(in, w, ',');) words.push_back(w);
+  return words;
 }
 
 TEST(Settings, ABadValueIsRefusedAtOnceEscapedAndBoundedBeforeTheTerminalIsTouched) {
-  const std::vector<std::string> frontends = frontendNames();
-  ASSERT_FALSE(frontends.empty());
+  const std::string frontends = frontendNames();
+  ASSERT_EQ(split(frontends).size(), 3u) << frontends;
   for (int i = 0; i < settingTable::kCount; ++i) {
     const settingTable::Setting& s = settingTable::kTable[i];
     if (!(s.hosts & settingTable::kPosix) || s.checked != settingTable::Checked::AtStart) continue;
-    const std::string expected = "whirl: " + settingTable::refusal(s, kHostile.c_str(), frontends);
+    const std::string expected = "whirl: " + settingTable::refusal(s, kHostile.c_str(), frontends.c_str());
     for (const char* program : {WHIRL1_PATH, WHIRL1B_PATH}) {
       SCOPED_TRACE(std::string(s.name) + " in " + program);
       PtyRun run = startOnPty(program, {"WHIRL_DISPLAY=headless", std::string(s.name) + "=" + kHostile});
@@ -95,7 +99,7 @@ std::string manSection(const std::string& page, const std::string& name) {
 TEST(Settings, TheReadmeAndBothManualPagesListEverySettingWithItsValues) {
   const std::string readme = slurp(SOURCE_DIR "/README.md");
   const std::string pages[] = {slurp(SOURCE_DIR "/docs/man/whirl1.6"), slurp(SOURCE_DIR "/docs/man/whirl1b.6")};
-  const std::vector<std::string> frontends = frontendNames();
+  const std::string frontends = frontendNames();
   for (int i = 0; i < settingTable::kCount; ++i) {
     const settingTable::Setting& s = settingTable::kTable[i];
     if (!(s.hosts & settingTable::kPosix)) continue;
@@ -103,7 +107,7 @@ TEST(Settings, TheReadmeAndBothManualPagesListEverySettingWithItsValues) {
     std::smatch row;
     ASSERT_TRUE(std::regex_search(readme, row, std::regex("\\n\\| `" + std::string(s.name) + "` \\|([^\\n]*)")));
     for (const std::string& page : pages) EXPECT_FALSE(manSection(page, s.name).empty());
-    for (const std::string& value : settingTable::valuesOf(s, frontends)) {
+    for (const std::string& value : split(settingTable::valuesOf(s, frontends.c_str()))) {
       EXPECT_NE(row[1].str().find("`" + value + "`"), std::string::npos) << "README: " << value;
       for (const std::string& page : pages)
         EXPECT_TRUE(std::regex_search(manSection(page, s.name), std::regex("\\n\\.BR? " + value + "( |\\n)")))

@@ -22,6 +22,35 @@ namespace {
 // 14.2681 ms (70.086 Hz).
 constexpr int64_t kRow_ps = 63'555'114;
 
+// The conversions in 64 bits give what the exact product and quotient give,
+// for times from the first clock to a hundred days on, either side of zero.
+TEST(Beam, ClocksAndPicosecondsConvertExactlyFarFromTheStart) {
+  const struct {
+    int64_t clocks;
+    int64_t ps;  // 10^12 / 25,175,000 ps a clock, rounded toward zero
+  } cases[] = {
+      {0, 0},
+      {1, 39'721},
+      {1007, 40'000'000},
+      {1008, 40'039'721},
+      {-1, -39'721},
+      {-1008, -40'039'721},
+      {2'175'120'000'000, 86'400'000'000'000'000},           // a day
+      {217'512'000'000'000, 8'640'000'000'000'000'000},       // a hundred days
+      {217'512'000'000'001, 8'640'000'000'000'039'721},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clocks);
+    EXPECT_EQ(beam::clocksToPs(c.clocks), c.ps);
+    // The clock running at a clock's start, and a picosecond before it.
+    if (c.clocks < 0) continue;
+    EXPECT_EQ(beam::clockAt(c.ps), c.clocks);
+    if (c.clocks > 0) {
+      EXPECT_EQ(beam::clockAt(c.ps - 1), c.clocks - 1);
+    }
+  }
+}
+
 TEST(Beam, TheRefreshAndItsRowsFallWhereTheDotClockPutsThem) {
   EXPECT_EQ(beam::refreshStart_ps(1), 14'268'123'138);
   EXPECT_EQ(beam::rowStart_ps(0, 1), kRow_ps);
