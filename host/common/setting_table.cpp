@@ -34,7 +34,7 @@ constexpr size_t kShownMax = 64;
 
 const Setting kTable[] = {
     {"WHIRL_DISPLAY", kPosix | kWindows, Checked::AtStart, nullptr, "a display", nullptr, oneOf, 2},
-    {"WHIRL_FULLSCREEN", kPosix, Checked::AtStart, "1,0", "a switch", nullptr, oneOf, 2},
+    {"WHIRL_FULLSCREEN", kPosix | kWindows, Checked::AtStart, "1,0", "a switch", nullptr, oneOf, 2},
     {"WHIRL_WARN", kPosix, Checked::AtStart, "1,0", "a switch", nullptr, oneOf, 2},
     {"WHIRL_SCREENSHOT", kPosix | kWindows, Checked::Never, nullptr, nullptr, nullptr, nullptr, 0},
     {"WHIRL_PACE", kPosix | kWindows | kPage, Checked::AtStart, "period,unlimited", "a pace",

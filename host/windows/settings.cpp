@@ -1,5 +1,7 @@
 #include "host/windows/settings.h"
 
+#include "host/common/setting_table.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -25,8 +27,7 @@ const Settings& settings() {
     Settings s;
     host::readSettings(s, std::getenv);
     s.display = std::getenv("WHIRL_DISPLAY");
-    const char* fullScreen = std::getenv("WHIRL_FULLSCREEN");
-    s.fullScreen = fullScreen && *fullScreen && std::strcmp(fullScreen, "0") != 0;
+    s.fullScreen = settingTable::on(std::getenv("WHIRL_FULLSCREEN"));
     s.screenshot = wideVariable(L"WHIRL_SCREENSHOT");
     return s;
   }();

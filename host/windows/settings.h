@@ -12,7 +12,7 @@ namespace win {
 struct Settings : host::Settings {
   // As the environment holds it; null when unset.
   const char* display = nullptr;  // WHIRL_DISPLAY: window or headless
-  bool fullScreen = false;  // WHIRL_FULLSCREEN set, not empty and not "0": the window opens full screen
+  bool fullScreen = false;  // WHIRL_FULLSCREEN is 1: the window opens full screen
   // WHIRL_SCREENSHOT: the PNG to write at the end, as the system's file
   // calls take a name (UTF-16); empty when unset.
   std::wstring screenshot;

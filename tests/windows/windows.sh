@@ -84,7 +84,7 @@ echo "picture: PASS"
 # line feed and 5,000 characters is refused at once with 2, in one line,
 # escaped and cut short, and nothing else is written
 hostile=$'\e[2J\e[31m\nX'$(printf '%5000s' '' | tr ' ' x)
-for setting in WHIRL_DISPLAY WHIRL_PACE WHIRL_SCANOUT WHIRL_STATS; do
+for setting in WHIRL_DISPLAY WHIRL_FULLSCREEN WHIRL_PACE WHIRL_SCANOUT WHIRL_STATS; do
   for program in whirl1.exe whirl1b.exe; do
     env "$setting=$hostile" timeout 60 "$WINE" "$BIN/$program" < /dev/null > "$WORK/out" 2> "$WORK/err"
     rc=$?
