@@ -699,7 +699,39 @@ describe("for everyone", () => {
   test("on a phone held upright: 40 columns of text twice the size, tap targets of 44 px, texts that say tap", async () => {
     const { page, errors } = await openFile(browser, { options: PHONE, returning: false });
     await waitFor(page, () => whirl.state === "menu");
+    // Every block of text (rows of a paragraph together) and every button,
+    // as boxes on the page: at least 8 px from each other and from the
+    // screen's edges.
+    const checkSpacing = async (label) => {
+      const boxes = await page.evaluate(() => {
+        const cell = whirl.cell();
+        const origin = document.getElementById("monitor").getBoundingClientRect();
+        const out = [];
+        const buttons = Array.from(document.querySelectorAll("#text a")).map((a) => a.getBoundingClientRect());
+        let block = null;
+        whirl.textRows().forEach((row, r) => {
+          const top = origin.top + r * cell.h;
+          const button = buttons.some((b) => b.top <= top + cell.h / 2 && b.bottom >= top + cell.h / 2);
+          const first = row.search(/\S/), last = row.trimEnd().length;
+          if (first < 0 || button) { block = null; return; }
+          const box = { left: origin.left + first * cell.w, right: origin.left + last * cell.w, top, bottom: top + cell.h, what: row.trim() };
+          if (block) Object.assign(block, { left: Math.min(block.left, box.left), right: Math.max(block.right, box.right), bottom: box.bottom });
+          else out.push(block = box);
+        });
+        for (const b of buttons) out.push({ left: b.left, right: b.right, top: b.top, bottom: b.bottom, what: "button" });
+        return { boxes: out, width: innerWidth, height: innerHeight };
+      });
+      const apart = (a, b) => Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
+      for (const [i, a] of boxes.boxes.entries()) {
+        const edge = Math.min(a.left, a.top, boxes.width - a.right, boxes.height - a.bottom);
+        assert.ok(edge >= 8, `${label}: "${a.what}" is ${edge.toFixed(1)} px from the screen's edge`);
+        for (const b of boxes.boxes.slice(i + 1)) {
+          assert.ok(apart(a, b) >= 8, `${label}: "${a.what}" and "${b.what}" are ${apart(a, b).toFixed(1)} px apart`);
+        }
+      }
+    };
     const checkTargets = async (label) => {
+      await checkSpacing(label);
       const cell = await page.evaluate(() => whirl.cell());
       assert.equal(await page.evaluate(() => whirl.columns), 40, label);
       assert.ok(cell.h >= 18, `${label}: a line pitch of ${cell.h} px`);
@@ -727,6 +759,7 @@ describe("for everyone", () => {
     await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
     const rows = await textRows(page);
     assert.deepEqual(rows.slice(0, 4), ["C:\\>WHIRL1B", PROMPT.slice(0, 40), PROMPT.slice(40), "?"]);
+    await checkSpacing("the prompt");
     await page.keyboard.insertText("0\n");
     await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 3);
     const screen = await page.locator("#screen").boundingBox();
@@ -735,11 +768,80 @@ describe("for everyone", () => {
     await waitFor(page, () => whirl.state === "ended");
     await checkTargets("the end");
 
-    // Turned sideways: 80 columns again, as on the desktop.
+    // Turned sideways, the program's 40 columns keep their shape; the menu
+    // then has 80 columns again, as on the desktop.
+    const shape = () => page.evaluate(() => ({ cell: whirl.cell().w / whirl.cell().h, glyph: document.getElementById("text").style.transform }));
+    const upright = await shape();
     await page.setViewportSize({ width: 844, height: 390 });
+    await waitFor(page, () => innerWidth === 844);
+    const sideways = await shape();
+    assert.ok(Math.abs(sideways.cell / upright.cell - 1) < 0.01, `cells ${upright.cell} wide for their height upright, ${sideways.cell} sideways`);
+    assert.equal(sideways.glyph, upright.glyph, "the glyphs keep their shape");
     await waitFor(page, () => performance.now() - whirl.endedAt > 300);
     await page.tap("a[data-action=menu]");
     await waitFor(page, () => whirl.state === "menu" && whirl.columns === 80);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("by keyboard alone: Tab reaches every choice in order with its focus shown, and the pause control", async () => {
+    const { page, errors } = await openFile(browser, { returning: false });
+    await waitFor(page, () => whirl.state === "menu");
+    // Tab through the screen: the choices in order, each with a visible ring,
+    // and never the hidden text field.
+    const tabThrough = async (label) => {
+      const choices = await page.locator("#text a").evaluateAll((links) => links.map((a) => a.textContent));
+      assert.ok(choices.length >= 2, label);
+      const reached = [];
+      for (let i = 0; i < choices.length; i++) {
+        await page.keyboard.press("Tab");
+        reached.push(await page.evaluate(() => {
+          const a = document.activeElement, style = getComputedStyle(a);
+          return { text: a.textContent, ring: a.matches("#text a") && style.outlineStyle === "solid" && parseFloat(style.outlineWidth) >= 2 };
+        }));
+      }
+      assert.deepEqual(reached.map((r) => r.text), choices, `${label}: Tab reaches the choices in order`);
+      assert.ok(reached.every((r) => r.ring), `${label}: every focus shows a ring`);
+      return choices;
+    };
+    const menu = await tabThrough("the menu");
+    // Back to the first choice, WHIRL1, and Enter takes it: the warning.
+    for (let i = 1; i < menu.length; i++) await page.keyboard.press("Shift+Tab");
+    assert.match(await page.evaluate(() => document.activeElement.textContent), /WHIRL1 /);
+    await page.keyboard.press("Enter");
+    await waitFor(page, () => whirl.state === "warning");
+    await tabThrough("the warning");
+    await assertStill(page, "Tab moves the focus and starts nothing");
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Enter");
+    await waitFor(page, () => whirl.graphics() && whirl.stats.frames >= 3);
+
+    // No Pause key: Tab reaches the pause control, shown with its ring, and
+    // Space pauses and resumes; the program runs on.
+    await page.keyboard.press("Tab");
+    const control = await page.evaluate(() => {
+      const a = document.activeElement;
+      return { id: a.id, ring: getComputedStyle(a).outlineStyle === "solid" };
+    });
+    assert.deepEqual(control, { id: "pause", ring: true });
+    await page.keyboard.press("Space");
+    await waitFor(page, () => whirl.paused);
+    await page.waitForTimeout(100);  // the frame under way ends
+    const held = await page.evaluate(() => whirl.stats.steps);
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => whirl.stats.steps), held, "paused, no step is made");
+    await page.keyboard.press("Space");
+    await waitFor(page, (n) => !whirl.paused && whirl.stats.steps > n + 50, held);
+    assert.equal(await page.evaluate(() => whirl.state), "running", "pausing and resuming ended nothing");
+    await page.keyboard.press("x");
+    await waitFor(page, () => whirl.state === "ended");
+
+    // The end screen's choices too; Enter takes the focused one.
+    await waitFor(page, () => performance.now() - whirl.endedAt > 300);
+    const end = await tabThrough("the end");
+    assert.match(end[end.length - 1], /Esc to choose a program/);
+    await page.keyboard.press("Enter");
+    await waitFor(page, () => whirl.state === "menu");
     assert.deepEqual(errors, []);
     await page.close();
   });
