@@ -49,7 +49,8 @@ lrwxrwxrwx ./usr/libexec/xscreensaver/whirl1
 -rw-r--r-- ./usr/share/man/man6/whirl1b.6.gz
 -rw-r--r-- ./usr/share/man/man1/whirl-record.1.gz
 -rw-r--r-- ./usr/share/doc/whirl/copyright
--rw-r--r-- ./usr/share/doc/whirl/changelog.Debian.gz"
+-rw-r--r-- ./usr/share/doc/whirl/changelog.Debian.gz
+-rw-r--r-- ./usr/share/lintian/overrides/whirl"
 missing=$(grep -vxF -f <(printf '%s\n' "$contents") <<<"$expected" || true)
 [ -z "$missing" ] || fail "missing from $deb:"$'\n'"$missing"
 link=$(dpkg-deb -c "$deb" | awk '$NF ~ /^\.\.\// && $(NF-2) ~ /xscreensaver\/whirl1$/ {print $NF}')
