@@ -258,7 +258,10 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
       continue;
     }
     const int64_t now = pace::wallNow_ns();
-    presentAt(lastPresent && lastPresent + interval_ns > now ? lastPresent + interval_ns : now);
+    // Sampled from the blank just passed, not the one to come: the machine
+    // runs up to a batch behind the wall clock, and a sample a latency before
+    // the coming blank would lie past the newest state it has published.
+    presentAt(lastPresent && lastPresent + interval_ns > now ? lastPresent : now);
     const int64_t after = pace::wallNow_ns();
     if (lastPresent) {
       const int64_t took = after - lastPresent;

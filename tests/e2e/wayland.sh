@@ -72,11 +72,7 @@ echo "key: PASS"
 run_window WHIRL_SCANOUT=raster
 shoot raster
 "$ROW_PHASES" "$WORK/raster.png" > "$WORK/raster.phases" || fail "the raster capture could not be read"
-# Weston's headless output shows a frame each 20-23 ms here, longer than the
-# scan-out's 16 ms latency: the refresh a frame is locked to ends past the
-# newest state, whose colours its lower rows keep, so its rows span fewer
-# steps (3-9) than a window's at 60 Hz; they never step back.
-check_phases raster "$WORK/raster.phases" 3
+check_phases raster "$WORK/raster.phases"
 
 # SIGTERM: 143, the terminal as before.
 kill -TERM "$(cat "$WORK/pid")"
