@@ -32,9 +32,10 @@ void restoreCursor() { SetConsoleCursorInfo(out(), &console.savedCursor); }
 
 // On first use: the PC's own cursor rules. A character in the last column
 // moves the cursor to the next row at once, which the console does when its
-// virtual-terminal mode (and with it the delayed wrap) is off.
+// virtual-terminal mode (and with it the delayed wrap) is off. A console let
+// go at start is prepared once one is back (the first write asks for it).
 void prepare() {
-  if (console.prepared) return;
+  if (console.prepared || !win::hasConsole()) return;
   console.prepared = true;
   if (GetConsoleMode(out(), &console.savedMode)) {
     host::addRestoreHook(restoreMode, true);
@@ -55,6 +56,8 @@ bool bufferInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
 }
 
 void writeWide(const std::wstring& text) {
+  win::needConsole();
+  prepare();
   DWORD written;
   WriteConsoleW(out(), text.data(), DWORD(text.size()), &written, nullptr);
 }
@@ -74,6 +77,7 @@ int conColumn() {
 }
 
 void conWrite(const char* text, size_t n) {
+  win::needConsole();
   prepare();
   std::wstring wide;
   wide.reserve(n);

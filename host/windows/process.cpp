@@ -25,6 +25,7 @@ void runHooks(bool fromEvent) { ending::runRestoreHooks(fromEvent); }
 struct Handles {
   HANDLE input = nullptr, output = nullptr;
   bool inputConsole = false, outputConsole = false;
+  std::atomic<bool> consoleLetGo{false};  // the console made for the program was let go at start
   std::atomic<bool> keysFromConsole{false};  // the console's keys are the program's (read by the control events' thread)
 };
 Handles handles;
@@ -46,6 +47,18 @@ bool inputGivesNothing(HANDLE h) {
   DCB port{};
   port.DCBlength = sizeof port;
   return !GetCommState(h, &port);
+}
+
+bool windowExpected();
+
+// A console made for this program alone (Explorer's start, a shortcut's),
+// which nothing the program does at start needs: WHIRL1 showing its window,
+// no NO87 to echo, standard input and output the console.
+bool consoleOfItsOwnUnneeded(bool screensaverModule) {
+  DWORD processes[2];
+  const char* no87 = win::settings().no87;
+  return screensaverModule && windowExpected() && !(no87 && *no87) && handles.inputConsole &&
+         handles.outputConsole && GetConsoleProcessList(processes, 2) == 1;
 }
 
 // The window display is the one asked for (the default).
@@ -111,8 +124,28 @@ namespace win {
 
 HANDLE inputHandle() { return handles.input; }
 HANDLE outputHandle() { return handles.output; }
-bool inputIsConsole() { return handles.inputConsole; }
-bool outputIsConsole() { return handles.outputConsole; }
+bool inputIsConsole() { return handles.inputConsole || handles.consoleLetGo; }
+bool outputIsConsole() { return handles.outputConsole || handles.consoleLetGo; }
+
+bool hasConsole() { return !handles.consoleLetGo; }
+
+void needConsole() {
+  if (!handles.consoleLetGo.exchange(false)) return;
+  if (!AllocConsole()) return;
+  auto open = [](const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  };
+  handles.input = open(L"CONIN$");
+  handles.output = open(L"CONOUT$");
+  SetStdHandle(STD_INPUT_HANDLE, handles.input);
+  SetStdHandle(STD_OUTPUT_HANDLE, handles.output);
+  SetStdHandle(STD_ERROR_HANDLE, handles.output);
+  handles.inputConsole = isConsole(handles.input);
+  handles.outputConsole = isConsole(handles.output);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+  if (handles.keysFromConsole) startConsoleKeys();
+}
 
 std::wstring widen(const std::string& utf8) {
   int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
@@ -182,6 +215,12 @@ StartState start(bool screensaverModule) {
   const bool keysFromWindowOnly = !started.screensaver && screensaverModule && !handles.inputConsole &&
                                   windowExpected() && inputGivesNothing(handles.input);
   started.inputRedirected = !started.screensaver && !handles.inputConsole && !keysFromWindowOnly;
+  // Let go, the console still counts as the program's standard input and
+  // output: needConsole brings one back before anything is written there.
+  if (!started.screensaver && consoleOfItsOwnUnneeded(screensaverModule) && FreeConsole()) {
+    handles.consoleLetGo = true;
+    handles.inputConsole = handles.outputConsole = false;
+  }
   started.outputRedirected = !handles.outputConsole;
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   SetUnhandledExceptionFilter(onCrash);
@@ -191,7 +230,7 @@ StartState start(bool screensaverModule) {
 void startInput(bool inputRedirected) {
   if (inputRedirected || win::saverMode() != win::SaverMode::None) return;
   handles.keysFromConsole = true;
-  win::startConsoleKeys();
+  if (!handles.consoleLetGo) win::startConsoleKeys();  // else once a console is back
 }
 
 void addRestoreHook(RestoreHook hook, bool signalSafe) { ending::addRestoreHook(hook, signalSafe); }
@@ -206,10 +245,12 @@ int screenshotAndExitCode(int code, std::string& message) {
 void exit(int code) { ExitProcess(UINT(code)); }
 
 void writeOutput(const char* text, size_t length) {
+  win::needConsole();
   writeTo(handles.output, handles.outputConsole, text, length);
 }
 
 void writeError(const char* text, size_t length) {
+  win::needConsole();
   HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
   writeTo(h, isConsole(h), text, length);
 }

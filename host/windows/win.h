@@ -13,6 +13,14 @@ HANDLE outputHandle();
 bool inputIsConsole();
 bool outputIsConsole();
 
+// Before anything is written to the console: WHIRL1 started with a console
+// of its own (as Explorer starts it) lets that console go at start, so that
+// the window is its only one, and gets a new one here when it has something
+// to say there after all (a fatal error's report and its "Hit any key").
+void needConsole();
+// False while the console is let go.
+bool hasConsole();
+
 // Text for the system's wide-character calls, and back.
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& wide);

@@ -170,6 +170,20 @@ xdotool key a
 ended_with 0 "a key in the window"
 echo "window and key: PASS"
 
+# --- Started as Explorer starts it, with a console made for it alone: the
+# window is its only one (no console window beside it), and a key ends it
+( "$WINE" start /wait /unix "$BIN/whirl1.exe" >> "$WINE_LOG" 2>&1; echo $? > "$WORK/explorer.rc" ) &
+wait_for 30 find_window WHIRL1 || fail "as from Explorer: no window titled WHIRL1 appeared"
+wait_for 15 colourful || fail "as from Explorer: the rings are not in colour"
+sleep 1
+consoles=$(xdotool search --onlyvisible --name 'whirl1\.exe' 2>/dev/null | wc -l)
+[ "$consoles" = 0 ] || fail "as from Explorer: $consoles console windows beside the picture"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key a
+wait_for 10 test -s "$WORK/explorer.rc" || fail "as from Explorer: a key did not end it"
+[ "$(cat "$WORK/explorer.rc")" = 0 ] || fail "as from Explorer: exit code $(cat "$WORK/explorer.rc"), not 0"
+echo "one window as from Explorer: PASS"
+
 # --- WHIRL_FULLSCREEN=1: borderless over the screen, the picture at 4:3
 # between black bars (1280 x 960 on the 1280 x 1024 screen), a key ends it
 rerun_in_terminal "WHIRL_FULLSCREEN=1 '$WINE' '$BIN/whirl1.exe'"
