@@ -116,8 +116,12 @@ constexpr int64_t kRunOn_ps = 30'000'000'000;
 bool ScanoutReader::compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order,
                             ScanoutShown* shown) {
   // A read that a fast machine overtook is tried again with newer states.
-  for (int attempt = 0; attempt < 4; ++attempt)
-    if (tryCompose(mode, showAt_ns, out, order, shown)) return true;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (tryCompose(mode, showAt_ns, out, order, shown)) {
+      timeline::wanted();
+      return true;
+    }
+  }
   return false;
 }
 

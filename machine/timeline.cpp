@@ -27,10 +27,12 @@ struct Timeline {
   std::atomic<uint64_t> published{0};
   std::atomic<bool> watched{false};
   std::atomic<double> pace{0};
+  std::atomic<bool> wanted{true};
   Screen screen;
   // The machine's thread only.
   uint64_t next = 0;
   uint64_t dataWritesSeen = ~uint64_t(0);
+  int64_t runEnd_ps = INT64_MIN;  // the unpaced run being published ends here
 };
 Timeline line;
 
@@ -68,6 +70,11 @@ void publish(int64_t emulated_ps, int64_t due_ns) {
     publishScreen();
   }
   if (vga::dacPortCounts.dataWrites == line.dataWritesSeen) return;
+  if (due_ns == kNoWallTime && emulated_ps > line.runEnd_ps) {
+    if (!line.wanted.load(std::memory_order_relaxed)) return;
+    line.wanted.store(false, std::memory_order_relaxed);
+    line.runEnd_ps = emulated_ps + kUnpacedRun_ps;
+  }
   line.dataWritesSeen = vga::dacPortCounts.dataWrites;
   const uint64_t s = line.next++;
   Slot& slot = line.slots[s % kRing];
@@ -82,6 +89,7 @@ void publish(int64_t emulated_ps, int64_t due_ns) {
 
 void setWatched(bool watched) { line.watched.store(watched, std::memory_order_relaxed); }
 bool watched() { return line.watched.load(std::memory_order_relaxed); }
+void wanted() { line.wanted.store(true, std::memory_order_relaxed); }
 
 void setPace(double emulatedPsPerWallNs) { line.pace.store(emulatedPsPerWallNs, std::memory_order_relaxed); }
 double pace() { return line.pace.load(std::memory_order_relaxed); }
@@ -114,6 +122,8 @@ bool readScreen(uint8_t out[vga::kScreenBytes], uint64_t& generation) {
 void reset() {
   line.next = 0;
   line.dataWritesSeen = ~uint64_t(0);
+  line.runEnd_ps = INT64_MIN;
+  line.wanted.store(true, std::memory_order_relaxed);
   line.published.store(0, std::memory_order_release);
   for (Slot& slot : line.slots) slot.version.store(0, std::memory_order_relaxed);
 }

@@ -32,8 +32,14 @@ struct DacState {
 
 // Publishes vga::dacRgb as it stands, unless no data write reached the DAC
 // since the last publication; and screen memory when vga::screenChanged.
-// Nothing while no display watches.
+// Nothing while no display watches. With no pace kept (due_ns kNoWallTime)
+// a present shows only the newest states, so the DAC is published only in
+// runs of kUnpacedRun_ps of emulated time, each begun once a present has
+// asked for one (wanted()).
 void publish(int64_t emulated_ps, int64_t due_ns);
+
+// Two refreshes: more than a present can show before its newest state.
+constexpr int64_t kUnpacedRun_ps = 28'600'000'000;
 
 // ---- Any thread
 
@@ -46,6 +52,9 @@ double pace();
 // main loop then runs its steps in batches short enough for it.
 void setWatched(bool watched);
 bool watched();
+
+// A display that has presented asks for the next run of unpaced states.
+void wanted();
 
 // States published so far; the newest is sequence published() - 1.
 uint64_t published();

@@ -347,6 +347,27 @@ TEST(Timeline, ReadsNeverSeeAHalfWrittenState) {
   EXPECT_TRUE(timeline::read(199'999, state));
 }
 
+TEST(Timeline, UnpacedTheDacIsPublishedInRunsAPresentAsksFor) {
+  // A state every millisecond: the first run holds 28.6 ms of them; then
+  // nothing until a present asks, and the next run starts at the next state.
+  startTimeline();
+  for (int ms = 0; ms < 40; ++ms) publishGrey(uint8_t(ms), ms * kMs, false);
+  EXPECT_EQ(timeline::published(), 29u);
+  timeline::wanted();
+  for (int ms = 40; ms < 80; ++ms) publishGrey(uint8_t(ms), ms * kMs, false);
+  EXPECT_EQ(timeline::published(), 29u + 29u);
+  timeline::DacState state;
+  ASSERT_TRUE(timeline::read(29, state));
+  EXPECT_EQ(state.emulated_ps, 40 * kMs);
+  // A present asks for the next run itself; paced states are all published.
+  auto reader = std::make_unique<ScanoutReader>();
+  ASSERT_TRUE(reader->compose(ScanoutMode::Raster, 0, nullptr));
+  publishGrey(1, 90 * kMs, false);
+  EXPECT_EQ(timeline::published(), 59u);
+  for (int ms = 100; ms < 140; ++ms) publishGrey(uint8_t(ms - 100), ms * kMs, true);
+  EXPECT_EQ(timeline::published(), 99u);
+}
+
 TEST(Scanout, WhirlScanoutValues) {
   ScanoutMode mode = ScanoutMode::Frame;
   for (const char* raster : {(const char*)nullptr, "", "raster"}) {
