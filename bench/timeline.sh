@@ -55,6 +55,12 @@ measure() {
   [ -n "$frames" ] && line+="; $frames"
   local rows; rows=$(sed -n 's/^whirl: \(each row .*\)/\1/p' "$WORK/stats")
   [ -n "$rows" ] && line+="; $rows"
+  # The model's share of frames with a seam, for a step longer than a
+  # refresh: a step lands among the rows (12.65 ms of a 60 Hz frame's
+  # steps) in that share of frames.
+  local apart; apart=$(sed -n 's/.*frames presented, \([0-9.]*\) steps apart.*/\1/p' "$WORK/stats")
+  [ -n "${SPEED:-}" ] && [ -n "$apart" ] &&
+    line+=" (model: $(awk "BEGIN{m = 100 * 12.647 * $apart / 16.667; if (m > 100) m = 100; printf \"%.0f\", m}") %)"
   echo "$line"
 }
 
@@ -64,6 +70,9 @@ for run in $(seq "$RUNS"); do
     label=new; [ "$build" = "$OLD" ] && label=old
     measure $label "$build/whirl1" headless
     measure $label "$build/whirl1" window
-    [ $label = new ] && SPEED=300000 measure $label "$build/whirl1b" window
+    SPEED=300000 measure $label "$build/whirl1b" window
+    if [ $label = new ]; then
+      for speed in 2000000 3000000; do SPEED=$speed measure $label "$build/whirl1b" window; done
+    fi
   done
 done

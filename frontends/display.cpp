@@ -102,16 +102,21 @@ struct FrameStats {
   uint64_t lastSequence = 0;
   std::atomic<double> sum{0}, sumSquares{0};
   // Each row's steps from frame to frame, under the lock (the report reads
-  // them from another thread).
+  // them from another thread), counted once every row has left the first
+  // state.
   std::mutex rowsLock;
+  uint64_t firstSequence = 0;
+  uint64_t rowFrames = 0;
   uint64_t lastRow[vga::kHeight] = {};
   double rowSum[vga::kHeight] = {}, rowSumSquares[vga::kHeight] = {};
+  uint64_t seamed = 0;  // frames whose rows show more than one state
   void add(uint64_t sequence, const uint64_t rowSequence[vga::kHeight]) {
     if (!moving) {
       moving = frames.load(std::memory_order_relaxed) > 0 && sequence != lastSequence;
       if (!moving) {
         lastSequence = sequence;
         std::lock_guard<std::mutex> hold(rowsLock);
+        firstSequence = sequence;
         std::copy(rowSequence, rowSequence + vga::kHeight, lastRow);
         frames.store(1, std::memory_order_release);
         return;
@@ -124,12 +129,17 @@ struct FrameStats {
     lastSequence = sequence;
     {
       std::lock_guard<std::mutex> hold(rowsLock);
+      const bool counted = lastRow[0] != firstSequence;
       for (int y = 0; y < vga::kHeight; ++y) {
         const double rowSteps = double(rowSequence[y] - lastRow[y]);
-        rowSum[y] += rowSteps;
-        rowSumSquares[y] += rowSteps * rowSteps;
+        if (counted) {
+          rowSum[y] += rowSteps;
+          rowSumSquares[y] += rowSteps * rowSteps;
+        }
         lastRow[y] = rowSequence[y];
       }
+      rowFrames += counted;
+      seamed += counted && rowSequence[0] != rowSequence[vga::kHeight - 1];
     }
     frames.store(n + 1, std::memory_order_release);
   }
@@ -174,20 +184,24 @@ void reportLaunchIfAsked() {
   platform::writeErrorLine(line, size_t(n));
   // Per row: the mean over the rows, the largest row's spread, and the
   // spread of every row's steps together.
-  double rowMean = 0, worst = 0, all = 0;
+  double rowMean = 0, worst = 0, all = 0, seamed = 0;
   {
     std::lock_guard<std::mutex> hold(frameStats.rowsLock);
+    const double counted = double(frameStats.rowFrames);
+    if (counted == 0) return;
+    seamed = 100.0 * double(frameStats.seamed) / counted;
     for (int y = 0; y < vga::kHeight; ++y) {
-      const double m = frameStats.rowSum[y] / double(frames - 1);
-      const double sq = frameStats.rowSumSquares[y] / double(frames - 1);
+      const double m = frameStats.rowSum[y] / counted;
+      const double sq = frameStats.rowSumSquares[y] / counted;
       rowMean += m / vga::kHeight;
       all += sq / vga::kHeight;
       worst = std::max(worst, std::sqrt(std::max(0.0, sq - m * m)));
     }
   }
   n = std::snprintf(line, sizeof line,
-                    "whirl: each row %.2f steps apart (standard deviation at most %.2f in a row, %.2f overall)\n",
-                    rowMean, worst, std::sqrt(std::max(0.0, all - rowMean * rowMean)));
+                    "whirl: each row %.2f steps apart (standard deviation at most %.2f in a row, %.2f overall); "
+                    "%.0f %% of frames with a seam\n",
+                    rowMean, worst, std::sqrt(std::max(0.0, all - rowMean * rowMean)), seamed);
   platform::writeErrorLine(line, size_t(n));
   const uint64_t shown = presentedStats.frames.load(std::memory_order_acquire);
   if (shown < 2) return;
