@@ -110,6 +110,28 @@ struct FrameStats {
   uint64_t lastRow[vga::kHeight] = {};
   double rowSum[vga::kHeight] = {}, rowSumSquares[vga::kHeight] = {};
   uint64_t seamed = 0;  // frames whose rows show more than one state
+  // How far the lattice of seams moves from frame to frame: the first seam's
+  // row, taken modulo the spacing of the first two.
+  int lastSeam = -1;
+  double seamMoves = 0;
+  uint64_t seamFrames = 0;
+  void addSeams(const uint64_t rowSequence[vga::kHeight]) {
+    int seam[2] = {-1, -1}, found = 0;
+    for (int y = 1; y < vga::kHeight && found < 2; ++y)
+      if (rowSequence[y] != rowSequence[y - 1]) seam[found++] = y;
+    if (found < 2) {
+      lastSeam = -1;
+      return;
+    }
+    const int spacing = seam[1] - seam[0];
+    if (lastSeam >= 0) {
+      int moved = ((seam[0] - lastSeam) % spacing + spacing) % spacing;
+      if (2 * moved > spacing) moved -= spacing;
+      seamMoves += std::abs(moved);
+      ++seamFrames;
+    }
+    lastSeam = seam[0];
+  }
   void add(uint64_t sequence, const uint64_t rowSequence[vga::kHeight]) {
     if (!moving) {
       moving = frames.load(std::memory_order_relaxed) > 0 && sequence != lastSequence;
@@ -139,6 +161,7 @@ struct FrameStats {
         lastRow[y] = rowSequence[y];
       }
       rowFrames += counted;
+      if (counted) addSeams(rowSequence);
       seamed += counted && rowSequence[0] != rowSequence[vga::kHeight - 1];
     }
     frames.store(n + 1, std::memory_order_release);
@@ -170,7 +193,7 @@ PresentedStats presentedStats;
 
 void reportLaunchIfAsked() {
   if (!host::settings().stats || !launch.opened) return;
-  char line[200];
+  char line[240];
   int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns%s%s\n",
                         (long long)launch.opened.load(), (long long)launch.firstFrame.load(),
                         display.detail.empty() ? "" : "; ", display.detail.c_str());
@@ -184,12 +207,13 @@ void reportLaunchIfAsked() {
   platform::writeErrorLine(line, size_t(n));
   // Per row: the mean over the rows, the largest row's spread, and the
   // spread of every row's steps together.
-  double rowMean = 0, worst = 0, all = 0, seamed = 0;
+  double rowMean = 0, worst = 0, all = 0, seamed = 0, seamMoves = 0;
   {
     std::lock_guard<std::mutex> hold(frameStats.rowsLock);
     const double counted = double(frameStats.rowFrames);
     if (counted == 0) return;
     seamed = 100.0 * double(frameStats.seamed) / counted;
+    if (frameStats.seamFrames) seamMoves = frameStats.seamMoves / double(frameStats.seamFrames);
     for (int y = 0; y < vga::kHeight; ++y) {
       const double m = frameStats.rowSum[y] / counted;
       const double sq = frameStats.rowSumSquares[y] / counted;
@@ -200,8 +224,8 @@ void reportLaunchIfAsked() {
   }
   n = std::snprintf(line, sizeof line,
                     "whirl: each row %.2f steps apart (standard deviation at most %.2f in a row, %.2f overall); "
-                    "%.0f %% of frames with a seam\n",
-                    rowMean, worst, std::sqrt(std::max(0.0, all - rowMean * rowMean)), seamed);
+                    "%.0f %% of frames with a seam, the seams %.2f rows a frame\n",
+                    rowMean, worst, std::sqrt(std::max(0.0, all - rowMean * rowMean)), seamed, seamMoves);
   platform::writeErrorLine(line, size_t(n));
   const uint64_t shown = presentedStats.frames.load(std::memory_order_acquire);
   if (shown < 2) return;
