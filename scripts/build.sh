@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD_PACKAGES="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgif-dev libgtest-dev libbenchmark-dev
+BUILD_PACKAGES="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgif-dev libgtest-dev libbenchmark-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev"
 
 . scripts/install-missing.sh

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-export EXTRA_PACKAGES="tmux xterm xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev
+export EXTRA_PACKAGES="tmux xterm kitty xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev
   emscripten chromium fonts-dejavu-core lintian appstream desktop-file-utils dpkg-dev groff-base man-db
   wine64 python3 unzip weston
   ${EXTRA_PACKAGES:-}"

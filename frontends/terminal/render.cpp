@@ -8,14 +8,14 @@
 
 namespace term {
 
-Fit fitPicture(int termCols, int termRows, int cellWidth, int cellHeight) {
+Fit fitPicture(int termCols, int termRows, int cellWidth, int cellHeight, int maxCols, int maxRows) {
   Fit f;
   f.termCols = std::max(termCols, 1);
   f.termRows = std::max(termRows, 1);
   // Cells beyond one a picture pixel (320 columns, two picture rows a cell
   // row) add nothing: the picture fits a box of at most that many cells,
   // centred on a larger terminal, so memory and frames stay small at any size.
-  const int boxCols = std::min(f.termCols, kMaxCols), boxRows = std::min(f.termRows, kMaxRows);
+  const int boxCols = std::min(f.termCols, maxCols), boxRows = std::min(f.termRows, maxRows);
   const int64_t w = cellWidth > 0 && cellHeight > 0 ? cellWidth : 1;
   const int64_t h = cellWidth > 0 && cellHeight > 0 ? cellHeight : 2;
   // 4:3 in pixels: cols * w / (rows * h) = 4 / 3, rounded to the nearest cell.

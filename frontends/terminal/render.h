@@ -26,8 +26,10 @@ struct Fit {
 // cells wide for every cell row). It is never more than kMaxCols x kMaxRows
 // cells, one for every picture pixel (two picture rows a cell): a larger
 // terminal shows it at that size, centred.
+// (An image the terminal scales, which has no such bound, passes larger ones.)
 constexpr int kMaxCols = 320, kMaxRows = 100;
-Fit fitPicture(int termCols, int termRows, int cellWidth = 1, int cellHeight = 2);
+Fit fitPicture(int termCols, int termRows, int cellWidth = 1, int cellHeight = 2, int maxCols = kMaxCols,
+               int maxRows = kMaxRows);
 
 // A half-open range of source pixels along one axis.
 struct Span {

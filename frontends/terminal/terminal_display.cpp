@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/terminal/kitty.h"
 #include "frontends/terminal/render.h"
 #include "frontends/terminal/sixel.h"
 #include "frontends/wake_wait.h"
@@ -38,10 +39,11 @@ constexpr int kQueryWait_ms = 1000;
 // tmux says what its client's terminal has in this long or not at all.
 constexpr int kTmuxAnswer_ms = 500;
 
-// Sixel: the picture drawn once in shared colour registers, each frame the
+// Kitty: an image with a frame for each DAC state, each sent once; Sixel:
+// the picture drawn once in shared colour registers, each frame the
 // registers that changed; SixelRedrawn: the whole image each frame, where
 // each image has registers of its own.
-enum class Mode { Sixel, Palette, SixelRedrawn, TrueColour, Colour256 };
+enum class Mode { Kitty, Sixel, Palette, SixelRedrawn, TrueColour, Colour256 };
 
 // Everything the terminal display keeps. The terminal itself (its own
 // descriptor, the alternate screen, the hooks that put it back) is
@@ -59,6 +61,9 @@ struct TerminalDisplay {
   // the restore then.
   std::string sixelSetup, sixelRestore;
   term::SixelPicture sixelPicture;
+  // In kitty mode: what deletes the image and its frames, the restore then.
+  std::string kittyRestore;
+  term::KittyPicture kittyPicture;
   term::Picture picture;                 // the fit and the cells between frames
   term::PalettePicture palettePicture;   // the same in palette mode
   std::string frameBytes;                // one frame's bytes, kept for its capacity
@@ -137,7 +142,7 @@ void buildSixelSetup(TerminalDisplay& td) {
 }
 
 // The mode WHIRL_TERMINAL asks for; automatic (unset or empty): in this
-// order, sixel in shared registers, palette mode where the terminal
+// order, kitty graphics, sixel in shared registers, palette mode where the terminal
 // answered for its palette, sixel redrawn, else the colours that TERM and
 // COLORTERM (or tmux) allow.
 Mode chooseMode(const TerminalDisplay& td) {
@@ -146,10 +151,12 @@ Mode chooseMode(const TerminalDisplay& td) {
     case posix::TerminalMode::Palette: return Mode::Palette;
     case posix::TerminalMode::TrueColour: return Mode::TrueColour;
     case posix::TerminalMode::Colour256: return Mode::Colour256;
+    case posix::TerminalMode::Kitty: return Mode::Kitty;
     case posix::TerminalMode::Sixel: return report.sharedRegistersPossible() ? Mode::Sixel : Mode::SixelRedrawn;
     case posix::TerminalMode::Automatic:
     case posix::TerminalMode::Invalid: break;  // refused at the start
   }
+  if (report.kittyGraphics) return Mode::Kitty;
   const bool sixel = report.sixel && sixelRegistersEnough(report) && sixelFits(td);
   if (sixel && report.sharedRegistersPossible()) return Mode::Sixel;
   if (report.known[term::kFirstTerminalEntry]) return Mode::Palette;
@@ -168,6 +175,7 @@ void fitToTerminal(TerminalDisplay& td) {
   td.picture.resize(cols, rows, cellWidth, cellHeight);
   td.palettePicture.resize(cols, rows, cellWidth, cellHeight);
   td.sixelPicture.resize(cols, rows, cellWidth, cellHeight, td.report.mostSixelWidth, td.report.mostSixelHeight);
+  td.kittyPicture.resize(cols, rows, cellWidth, cellHeight);
 }
 
 bool openTerminal(void* context, const char*, int* frame_us) {
@@ -208,14 +216,18 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   buildPaletteRestore(td);
   buildSixelSetup(td);
   const bool sixel = td.mode == Mode::Sixel || td.mode == Mode::SixelRedrawn;
-  posix::setTerminalRestore(sixel ? &td.sixelRestore : &td.paletteRestore);
+  td.kittyRestore = term::kittyDeleteImage();
+  posix::setTerminalRestore(td.mode == Mode::Kitty ? &td.kittyRestore
+                            : sixel               ? &td.sixelRestore
+                                                  : &td.paletteRestore);
   td.picture.setDepth(td.mode == Mode::Colour256 ? term::ColourDepth::Palette256 : term::ColourDepth::TrueColour);
   td.picture.setSync(td.report.syncOutput());
   td.palettePicture.setSync(td.report.syncOutput());
   fitToTerminal(td);
   td.resized.store(false);
   onTerminalResize(onTerminalResized);
-  noteDisplayDetail(td.mode == Mode::Sixel          ? "terminal: sixel in shared colour registers"
+  noteDisplayDetail(td.mode == Mode::Kitty          ? "terminal: kitty graphics, a frame a DAC state"
+                    : td.mode == Mode::Sixel        ? "terminal: sixel in shared colour registers"
                     : td.mode == Mode::SixelRedrawn ? "terminal: sixel redrawn"
                     : td.mode == Mode::Palette      ? "terminal: palette mode"
                     : td.mode == Mode::Colour256    ? "terminal: 256 colours"
@@ -228,6 +240,16 @@ void presentTerminal(void* context, const Frame& frame) {
   TerminalDisplay& td = of(context);
   if (posix::terminalOutputHeld()) return;
   if (td.resized.exchange(false)) fitToTerminal(td);
+  if (td.mode == Mode::Kitty) {
+    // A stop deleted the image: its frames are sent again.
+    if (td.paletteLost.exchange(false)) td.kittyPicture.forget();
+    td.kittyPicture.encode(frame.indices, frame.dac, td.frameBytes);
+    if (td.frameBytes.empty()) return;
+    // Armed before the image is sent, so that every way out deletes it.
+    posix::armTerminalRestore();
+    posix::writeWhole(td.frameBytes, kFrameStall_ms);
+    return;
+  }
   if (td.mode == Mode::Sixel || td.mode == Mode::SixelRedrawn) {
     const bool lost = td.paletteLost.exchange(false);
     if (td.sixelPicture.fit().scale > 0) {
@@ -279,7 +301,7 @@ void wakeTerminal(void* context) { of(context).between.wake(); }
 // Palette mode draws from the screen memory and the DAC alone.
 bool wantsPixels(void* context) {
   const Mode mode = of(context).mode;
-  return mode != Mode::Palette && mode != Mode::Sixel && mode != Mode::SixelRedrawn;
+  return mode != Mode::Palette && mode != Mode::Sixel && mode != Mode::SixelRedrawn && mode != Mode::Kitty;
 }
 
 }  // namespace

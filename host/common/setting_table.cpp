@@ -39,7 +39,7 @@ const Setting kTable[] = {
     {"WHIRL_SCREENSHOT", kPosix | kWindows, Checked::Never, nullptr, nullptr, nullptr, nullptr, 0},
     {"WHIRL_PACE", kPosix | kWindows | kPage, Checked::AtStart, "period,unlimited", "a pace",
      "use period, unlimited or a positive factor such as 2", aPace, 2},
-    {"WHIRL_TERMINAL", kPosix, Checked::AtStart, "sixel,palette,truecolor,256", "a terminal mode", nullptr, oneOf, 2},
+    {"WHIRL_TERMINAL", kPosix, Checked::AtStart, "kitty,sixel,palette,truecolor,256", "a terminal mode", nullptr, oneOf, 2},
     {"WHIRL_SCANOUT", kPosix | kWindows | kPage, Checked::AtStart, "raster,frame", "a scan-out", nullptr, oneOf, 2},
     {"WHIRL_STATS", kPosix | kWindows | kPage, Checked::AtStart, "1,0", "a switch", nullptr, oneOf, 2},
     {"NO87", kPosix | kWindows | kPage, Checked::Never, nullptr, nullptr, nullptr, nullptr, 0},

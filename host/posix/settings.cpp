@@ -9,6 +9,7 @@ namespace posix {
 
 TerminalMode parseTerminalMode(const char* value) {
   if (!given(value)) return TerminalMode::Automatic;
+  if (std::strcmp(value, "kitty") == 0) return TerminalMode::Kitty;
   if (std::strcmp(value, "sixel") == 0) return TerminalMode::Sixel;
   if (std::strcmp(value, "palette") == 0) return TerminalMode::Palette;
   if (std::strcmp(value, "truecolor") == 0) return TerminalMode::TrueColour;

@@ -8,9 +8,9 @@
 namespace posix {
 
 // WHIRL_TERMINAL: how the terminal display shows the picture.
-enum class TerminalMode { Automatic, Sixel, Palette, TrueColour, Colour256, Invalid };
+enum class TerminalMode { Automatic, Kitty, Sixel, Palette, TrueColour, Colour256, Invalid };
 
-// "sixel", "palette", "truecolor" or "256"; unset or empty is Automatic, anything else Invalid.
+// "kitty", "sixel", "palette", "truecolor" or "256"; unset or empty is Automatic, anything else Invalid.
 TerminalMode parseTerminalMode(const char* value);
 
 struct Settings : host::Settings {

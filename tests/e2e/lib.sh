@@ -100,7 +100,8 @@ ended_with() {
 }
 
 # Captures of the screen, or of the window SHOT_WINDOW names, and what they show.
-shot() { import -window "${SHOT_WINDOW:-root}" "$WORK/$1.png"; }
+# (A capture that hangs, of a window not yet mapped, say, fails after 10 s.)
+shot() { timeout 10 import -window "${SHOT_WINDOW:-root}" "$WORK/$1.png"; }
 # At least 100 colours: the rings are there.
 colourful() {
   shot one

@@ -1,0 +1,58 @@
+// The emulated screen through kitty's graphics protocol: the 320 x 200
+// picture as one image placed over the cells of the 4:3 area (the terminal
+// scales it by nearest pixel), with a frame for each DAC state shown: a
+// state's frame is sent once, and chosen with a short command whenever the
+// state comes again. Pure: indices and DAC in, bytes out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "frontends/terminal/render.h"
+
+namespace term {
+
+// The image's number, the same as the query's (only ever one image).
+constexpr int kKittyImage = 7241;
+// The frames the terminal is given to hold: 256 of 192 KB (RGB), 48 MB,
+// more than the 255 states the DAC cycles through. Beyond them the image is
+// deleted and begun again.
+constexpr int kKittyMostFrames = 256;
+
+// What deletes the image and frees all of its frames.
+std::string kittyDeleteImage();
+
+// `bytes` as base64 (RFC 4648, padded).
+std::string base64(const std::string& bytes);
+
+class KittyPicture {
+ public:
+  // Re-fits to a terminal of this size; the next frame clears the screen
+  // and places the image again.
+  void resize(int termCols, int termRows, int cellWidth, int cellHeight);
+  const Fit& fit() const { return fit_; }
+  // The terminal holds nothing of ours any more (a stop deleted it): every
+  // frame is sent afresh.
+  void forget();
+  // Replaces `out` with the bytes of one frame: a new state's frame, or the
+  // choice of one sent before; empty when the state is the one shown.
+  void encode(const uint8_t* indices, const uint8_t dac[256][3], std::string& out);
+  // Frames the terminal holds now.
+  int frames() const { return int(frameOf_.size()); }
+
+ private:
+  using State = std::array<uint8_t, 768>;
+  void appendFrame(const uint8_t* indices, const uint8_t dac[256][3], int frame, std::string& out);
+
+  Fit fit_;
+  bool placed_ = false;  // the image is placed at fit_
+  std::map<State, int> frameOf_;  // each state sent and its frame number (1: the root)
+  int shown_ = 0;                 // the frame shown
+  std::vector<uint8_t> indices_;  // the picture the frames show
+  std::vector<uint8_t> rgb_;      // one frame's pixels, kept for its capacity
+};
+
+}  // namespace term
