@@ -10,7 +10,7 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
-targets=(parse_long line_editor)
+targets=(parse_long line_editor terminal_input)
 
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DWHIRL_FUZZ=ON -DWHIRL_TESTS=OFF -DWHIRL_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
