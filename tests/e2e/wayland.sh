@@ -2,11 +2,12 @@
 # WHIRL1 in a native Wayland window under weston's headless compositor at
 # scale 2, with no X display: the picture is at 4:3, every picture pixel a
 # block of device pixels of one colour with no colour the palette lacks
-# (WHIRL_SCANOUT=frame), and the raster scan-out shows the beam's seams;
+# (WHIRL_SCANOUT=frame), and the raster scan-out shows the beam's steps;
 # WHIRL_STATS gives the compositor's presentation times; a key from the
-# terminal (the headless compositor has no keyboard) ends it with 0, SIGTERM
-# with 143, and the compositor's end with 1 and a message; the terminal's
-# modes are as before every time.
+# terminal (the headless compositor has no keyboard) ends it with 0; with no
+# input either, a line says how it ends, and SIGTERM ends it with 143; the
+# compositor's end gives 1 and a message; the terminal's modes are as before
+# every time.
 set -u
 PROGRAM=$1
 ROW_PHASES=$2
@@ -39,7 +40,7 @@ shoot() {
 # its process id in $WORK/pid and its standard error in $WORK/err, and its
 # window found and showing the rings.
 run_window() {
-  rerun_in_terminal "sh -c 'echo \$\$ > \"$WORK/pid\"; exec $RUN $* \"$PROGRAM\" 2> \"$WORK/err\"'"
+  rerun_in_terminal "sh -c 'echo \$\$ > \"$WORK/pid\"; exec $RUN $* \"$PROGRAM\" ${RUN_INPUT:-} 2> \"$WORK/err\"'"
   wait_for 15 window_rect || fail "$*: no window titled WHIRL1 appeared: $(cat "$WORK/err" 2>/dev/null)"
   sleep 1
 }
@@ -73,11 +74,17 @@ run_window WHIRL_SCANOUT=raster
 shoot raster
 "$ROW_PHASES" "$WORK/raster.png" > "$WORK/raster.phases" || fail "the raster capture could not be read"
 check_phases raster "$WORK/raster.phases"
+tm send-keys a
+ended_with 0 "raster"
 
-# SIGTERM: 143, the terminal as before.
+# As a desktop launcher starts it, with /dev/null for input: no keyboard and
+# no input, so one line says how it ends; SIGTERM ends it with 143.
+RUN_INPUT="< /dev/null" run_window WHIRL_SCANOUT=frame
+[ "$(cat "$WORK/err")" = "whirl: the Wayland compositor gives no keyboard: close the window to end" ] ||
+  fail "no keys: $(cat "$WORK/err")"
 kill -TERM "$(cat "$WORK/pid")"
 ended_with 143 "SIGTERM"
-echo "SIGTERM: PASS"
+echo "no keys, SIGTERM: PASS"
 
 # WHIRL_FULLSCREEN: the window takes the whole output, the picture at 4:3
 # in it, letterboxed in black.

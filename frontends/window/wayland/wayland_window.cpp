@@ -31,6 +31,8 @@
 #include "frontends/frontend.h"
 #include "frontends/window/scaler.h"
 #include "frontends/window/wayland/wayland_keys.h"
+#include "host/posix/io.h"
+#include "host/posix/process.h"
 #include "host/posix/settings.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
@@ -440,6 +442,12 @@ bool openWayland(void* context, const char* title, int* frame_us) {
   detail += w.presentation ? ", presentation feedback" : ", frame callbacks";
   if (!w.keyboard) detail += ", no keyboard (keys come from the terminal only)";
   noteDisplayDetail(detail.c_str());
+  // No keyboard, and no input to give keys (a launcher's /dev/null): say how
+  // it ends.
+  if (!w.keyboard && posix::keysOnlyFromWindow()) {
+    static const char kNoKeys[] = "whirl: the Wayland compositor gives no keyboard: close the window to end\n";
+    posix::writeWithin(STDERR_FILENO, kNoKeys, sizeof kNoKeys - 1, 200);
+  }
   return true;
 }
 
