@@ -148,3 +148,29 @@ void Scaler::scale(const uint32_t* pixels, uint32_t* out, int pitch) const {
     }
   }
 }
+
+PictureRect pictureRect(int width, int height) {
+  PictureRect r;
+  if (int64_t(width) * 3 > int64_t(height) * 4) {
+    r.height = height;
+    r.width = int(std::lround(height * 4.0 / 3.0));
+  } else {
+    r.width = width;
+    r.height = int(std::lround(width * 3.0 / 4.0));
+  }
+  r.x = (width - r.width) / 2;
+  r.y = (height - r.height) / 2;
+  return r;
+}
+
+void fillAround(uint32_t* image, int pitch, int width, int height, const PictureRect& picture, uint32_t colour) {
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = image + size_t(y) * size_t(pitch);
+    if (y < picture.y || y >= picture.y + picture.height) {
+      std::fill(row, row + width, colour);
+    } else {
+      std::fill(row, row + picture.x, colour);
+      std::fill(row + picture.x + picture.width, row + width, colour);
+    }
+  }
+}

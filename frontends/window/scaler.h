@@ -42,3 +42,14 @@ class Scaler {
   std::vector<uint16_t> columnSource_;  // each column's source pixel, then
   mutable std::vector<uint32_t> wide_;  // the source rows widened, while scaling
 };
+
+// Where the picture goes in an image: the 4:3 rectangle, centred, as large
+// as the image allows.
+struct PictureRect {
+  int x, y, width, height;
+};
+PictureRect pictureRect(int width, int height);
+
+// Fills the `width` x `height` image at `image`, whose rows are `pitch`
+// pixels apart, with `colour` around `picture`.
+void fillAround(uint32_t* image, int pitch, int width, int height, const PictureRect& picture, uint32_t colour);

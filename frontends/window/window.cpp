@@ -177,37 +177,20 @@ bool openWindow(void* context, const char* title, int* frame_us) {
 }
 
 // The 4:3 rectangle, centred, as large as the drawable allows.
-SDL_Rect pictureRect(int w, int h) {
-  SDL_Rect r;
-  if (int64_t(w) * 3 > int64_t(h) * 4) {
-    r.h = h;
-    r.w = int(std::lround(h * 4.0 / 3.0));
-  } else {
-    r.w = w;
-    r.h = int(std::lround(w * 3.0 / 4.0));
-  }
-  r.x = (w - r.w) / 2;
-  r.y = (h - r.h) / 2;
-  return r;
+SDL_Rect pictureRectIn(int w, int h) {
+  const PictureRect r = pictureRect(w, h);
+  return SDL_Rect{r.x, r.y, r.width, r.height};
 }
 
 // The picture scaled into the window's surface, black around it.
 void presentOnSurface(Window& win, const uint32_t* pixels) {
   SDL_Surface* surface = SDL_GetWindowSurface(win.window);  // a new one after a resize
   if (!surface) return;
-  SDL_Rect dest = pictureRect(surface->w, surface->h);
-  win.scaler.resize(dest.w, dest.h);
+  const PictureRect dest = pictureRect(surface->w, surface->h);
+  win.scaler.resize(dest.width, dest.height);
   const int pitch = surface->pitch / 4;
   uint32_t* top = static_cast<uint32_t*>(surface->pixels);
-  for (int y = 0; y < surface->h; ++y) {
-    uint32_t* row = top + size_t(y) * size_t(pitch);
-    if (y < dest.y || y >= dest.y + dest.h) {
-      std::fill(row, row + surface->w, 0u);
-    } else {
-      std::fill(row, row + dest.x, 0u);
-      std::fill(row + dest.x + dest.w, row + surface->w, 0u);
-    }
-  }
+  fillAround(top, pitch, surface->w, surface->h, dest, 0);
   win.scaler.scale(pixels, top + size_t(dest.y) * size_t(pitch) + size_t(dest.x), pitch);
   SDL_UpdateWindowSurface(win.window);
 }
@@ -227,7 +210,7 @@ void presentWindow(void* context, const Frame& frame) {
   SDL_UpdateTexture(win.screenTexture, nullptr, pixels, vga::kWidth * 4);
   int w, h;
   SDL_GetRendererOutputSize(win.renderer, &w, &h);
-  SDL_Rect dest = pictureRect(w, h);
+  SDL_Rect dest = pictureRectIn(w, h);
   SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
   SDL_RenderClear(win.renderer);
   bool whole = dest.w % vga::kWidth == 0 && dest.h % vga::kHeight == 0;

@@ -152,4 +152,26 @@ TEST(WindowScaler, OpaqueSetsTheTopByteAndChangesNoColour) {
   }
 }
 
+// The picture's place: 4:3, centred, as large as fits, in wide, tall and
+// exact images.
+TEST(WindowScaler, PictureRectIsTheLargestCentredFourByThree) {
+  struct Case {
+    int w, h;
+    PictureRect want;
+  };
+  const Case cases[] = {
+      {1280, 960, {0, 0, 1280, 960}},
+      {2048, 1280, {170, 0, 1707, 1280}},
+      {640, 800, {0, 160, 640, 480}},
+      {333, 250, {0, 0, 333, 250}},
+  };
+  for (const Case& c : cases) {
+    const PictureRect r = pictureRect(c.w, c.h);
+    EXPECT_EQ(r.x, c.want.x) << c.w << " x " << c.h;
+    EXPECT_EQ(r.y, c.want.y) << c.w << " x " << c.h;
+    EXPECT_EQ(r.width, c.want.width) << c.w << " x " << c.h;
+    EXPECT_EQ(r.height, c.want.height) << c.w << " x " << c.h;
+  }
+}
+
 }  // namespace

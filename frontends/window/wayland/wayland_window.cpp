@@ -531,43 +531,17 @@ void feedbackPresented(void* data, struct wp_presentation_feedback* feedback, ui
 void feedbackDiscarded(void*, struct wp_presentation_feedback* feedback) { wp_presentation_feedback_destroy(feedback); }
 const wp_presentation_feedback_listener kFeedbackListener{feedbackSyncOutput, feedbackPresented, feedbackDiscarded};
 
-// The 4:3 rectangle, centred, as large as the buffer allows.
-struct Rect {
-  int x, y, w, h;
-};
-Rect pictureRect(int w, int h) {
-  Rect r;
-  if (int64_t(w) * 3 > int64_t(h) * 4) {
-    r.h = h;
-    r.w = int(std::lround(h * 4.0 / 3.0));
-  } else {
-    r.w = w;
-    r.h = int(std::lround(w * 3.0 / 4.0));
-  }
-  r.x = (w - r.w) / 2;
-  r.y = (h - r.h) / 2;
-  return r;
-}
-
 // Every pixel's X byte FFh: compositors ignore it, but weston's captures
 // take it as alpha.
 constexpr uint32_t kBlack = 0xFF000000;
 
 void draw(Wayland& w, Buffer& b, const uint32_t* pixels) {
-  const Rect r = pictureRect(b.width, b.height);
+  const PictureRect r = pictureRect(b.width, b.height);
   if (!b.framed) {  // the black around the picture, once for the buffer
-    for (int y = 0; y < b.height; ++y) {
-      uint32_t* row = b.pixels + size_t(y) * size_t(b.width);
-      if (y < r.y || y >= r.y + r.h) {
-        std::fill(row, row + b.width, kBlack);
-      } else {
-        std::fill(row, row + r.x, kBlack);
-        std::fill(row + r.x + r.w, row + b.width, kBlack);
-      }
-    }
+    fillAround(b.pixels, b.width, b.width, b.height, r, kBlack);
     b.framed = true;
   }
-  w.scaler.resize(r.w, r.h, Scaler::Sampling::Nearest);
+  w.scaler.resize(r.width, r.height, Scaler::Sampling::Nearest);
   w.scaler.setOpaque(true);
   w.scaler.scale(pixels, b.pixels + size_t(r.y) * size_t(b.width) + size_t(r.x), b.width);
 }
