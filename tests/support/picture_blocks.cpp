@@ -4,28 +4,23 @@
 // Prints "off OFF of TOTAL" (device pixels whose colour is not their block's
 // centre's) and "colours N" (distinct colours in the capture). For the
 // end-to-end test of the Wayland window.
-#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <set>
 #include <vector>
 
+#include "support/capture_png.h"
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: picture_blocks CAPTURE.png\n");
     return 2;
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, argv[1])) {
-    std::fprintf(stderr, "picture_blocks: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 1;
-  const long w = long(image.width), h = long(image.height);
+  Capture capture;
+  if (!readCapture("picture_blocks", argv[1], capture)) return 1;
+  const std::vector<uint8_t>& rgb = capture.rgb;
+  const long w = capture.width, h = capture.height;
   auto at = [&](long x, long y) {
     const uint8_t* p = &rgb[size_t(y * w + x) * 3];
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];

@@ -3,29 +3,23 @@
 // row of cells, trailing blanks dropped: what the first-run warning says, as
 // a user sees it. A dot is lit where its middle is bright in green (white and
 // grey, not the banner's red or black). For the end-to-end test.
-#include <png.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "frontends/warning/warning_screen.h"
+#include "support/capture_png.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: read_text CAPTURE.png\n");
     return 2;
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, argv[1])) {
-    std::fprintf(stderr, "read_text: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 1;
-  const int w = int(image.width), h = int(image.height);
+  Capture capture;
+  if (!readCapture("read_text", argv[1], capture)) return 1;
+  const std::vector<uint8_t>& rgb = capture.rgb;
+  const int w = capture.width, h = capture.height;
   auto lit = [&](int x, int y) {
     const int cx = int((x + 0.5) * w / vga::kWidth), cy = int((y + 0.5) * h / vga::kHeight);
     return rgb[(size_t(cy) * w + cx) * 3 + 1] >= 96;

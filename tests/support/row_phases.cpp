@@ -6,12 +6,12 @@
 // differ by that much (a terminal's own rounding), and a last line
 // "off N" counts the pixels not at their row's phase (all of a row's
 // without one).
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "support/capture_png.h"
 #include "tools/record/record_loop.h"
 
 int main(int argc, char** argv) {
@@ -22,16 +22,10 @@ int main(int argc, char** argv) {
   const int tolerance = argc == 3 ? std::atoi(argv[2]) : 0;
   auto near = [&](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
   int off = 0;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, argv[1])) {
-    std::fprintf(stderr, "row_phases: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 1;
-  const int w = int(image.width), h = int(image.height);
+  Capture capture;
+  if (!readCapture("row_phases", argv[1], capture)) return 1;
+  const std::vector<uint8_t>& rgb = capture.rgb;
+  const int w = capture.width, h = capture.height;
 
   const record::Loop loop = record::captureLoop(1);
   // Phase k: the DAC after k steps; colours[f] is after f + 1, the last the start.
