@@ -116,12 +116,11 @@ moving() {
   [ "$changed" -gt 1000 ]
 }
 
-# check_phases raster|frame PHASES [MIN_STEPS]: a capture's rows as row_phases read them
+# check_phases raster|frame PHASES: a capture's rows as row_phases read them
 # ("row steps" lines) show the beam's look, one whole refresh: from row 8
 # down each row a step or none on from the one above, never back, and the
 # bottom rows 8-14 steps ahead of the top (WHIRL1's pace, 12.4 steps a
-# visible scan; MIN_STEPS, the third argument, for fewer); or one DAC state
-# a frame, one phase in every row.
+# visible scan); or one DAC state a frame, one phase in every row.
 check_phases() {
   local up down known odd
   read -r up down known odd <<< "$(awk '$1 >= 8 && $1 <= 191 && $2 != "-" {
@@ -133,7 +132,7 @@ check_phases() {
   [ "$known" -ge 150 ] || fail "only $known rows of the $1 capture could be read"
   if [ "$1" = raster ]; then
     [ "$odd" = 0 ] || fail "rows jump back or by more than a step: $(tr '\n' ' ' < "$2")"
-    [ "$up" -ge "${3:-8}" ] && [ "$up" -le 14 ] || fail "the bottom rows are $up steps ahead of the top, not ${3:-8}-14"
+    [ "$up" -ge 8 ] && [ "$up" -le 14 ] || fail "the bottom rows are $up steps ahead of the top, not 8-14"
   else
     [ "$up" = 0 ] && [ "$down" = 0 ] || fail "the frame scan-out shows more than one phase"
   fi
