@@ -564,12 +564,9 @@ void presentWayland(void* context, const Frame& frame) {
   }
   draw(w, *b, frame.pixels);
   wl_surface_attach(w.surface, b->buffer, 0, 0);
-  if (fractional) {
-    wp_viewport_set_destination(w.viewport, w.width, w.height);
-  } else if (scale != w.bufferScale) {
-    wl_surface_set_buffer_scale(w.surface, scale);
-  }
-  w.bufferScale = fractional ? 1 : scale;
+  if (fractional) wp_viewport_set_destination(w.viewport, w.width, w.height);
+  if (scale != w.bufferScale) wl_surface_set_buffer_scale(w.surface, scale);  // 1 through the viewport
+  w.bufferScale = scale;
   if (w.compositorVersion >= 4) {
     wl_surface_damage_buffer(w.surface, 0, 0, width, height);
   } else {
