@@ -50,13 +50,18 @@ read -r x y w h <<< "$RECT"
 echo "window at $x,$y, $w x $h device pixels"
 [ $(( w * 3 )) -eq $(( h * 4 )) ] || fail "the window is $w x $h, not 4:3"
 [ "$w" -ge 1280 ] || fail "the window is $w pixels wide: not at the output's scale"
-shoot frame
+# readable NAME: a capture as NAME.png whose rows show the rings' phases (a
+# loaded machine may take a moment to show the first frame).
+readable() {
+  shoot "$1"
+  "$ROW_PHASES" "$WORK/$1.png" > "$WORK/$1.phases" && [ "$(grep -vc ' -$' "$WORK/$1.phases")" -ge 150 ]
+}
+wait_for 5 readable frame || fail "no capture shows the rings: $(grep -vc ' -$' "$WORK/frame.phases") rows read"
 read -r off total colours < <("$PICTURE_BLOCKS" "$WORK/frame.png" |
   awk '/^off/ { o = $2; t = $4 } /^colours/ { c = $2 } END { print o, t, c }')
 echo "frame: $off of $total device pixels off their block's colour, $colours colours"
 [ $(( off * 100 )) -le "$total" ] || fail "$off of $total device pixels are not their picture pixel's colour"
 [ "$colours" -ge 16 ] && [ "$colours" -le 256 ] || fail "$colours colours in the picture, for a palette of 256"
-"$ROW_PHASES" "$WORK/frame.png" > "$WORK/frame.phases" || fail "the frame capture could not be read"
 check_phases frame "$WORK/frame.phases"
 
 # A key from the terminal: the end, with 0, and the compositor's timing.
@@ -71,8 +76,7 @@ awk -v a="${apart:-0}" -v r="${refresh:-0}" 'BEGIN { exit !(a >= 15 && a <= 35 &
 echo "key: PASS"
 
 run_window WHIRL_SCANOUT=raster
-shoot raster
-"$ROW_PHASES" "$WORK/raster.png" > "$WORK/raster.phases" || fail "the raster capture could not be read"
+wait_for 5 readable raster || fail "no raster capture shows the rings"
 check_phases raster "$WORK/raster.phases"
 tm send-keys a
 ended_with 0 "raster"
