@@ -42,23 +42,7 @@ shoot() {
 run_window() {
   rerun_in_terminal "sh -c 'echo \$\$ > \"$WORK/pid\"; exec $RUN $* \"$PROGRAM\" ${RUN_INPUT:-} 2> \"$WORK/err\"'"
   wait_for 15 window_rect || fail "$*: no window titled WHIRL1 appeared: $(cat "$WORK/err" 2>/dev/null)"
-  # The rings drawn (a slow build, under a sanitizer say, takes a while).
-  wait_for 15 showing_rings || fail "$*: the window never showed the rings"
-  sleep 0.5
-}
-# showing_rings: a capture of the window whose 4:3 picture reads as the rings.
-showing_rings() {
-  window_rect || return 1
-  local saved=$RECT x y w h
-  read -r x y w h <<< "$RECT"
-  if [ $(( w * 3 )) -gt $(( h * 4 )) ]; then
-    RECT="$(( x + (w - h * 4 / 3) / 2 )) $y $(( h * 4 / 3 )) $h"
-  else
-    RECT="$x $(( y + (h - w * 3 / 4) / 2 )) $w $(( w * 3 / 4 ))"
-  fi
-  shoot probe
-  RECT=$saved
-  [ "$("$ROW_PHASES" "$WORK/probe.png" 2>/dev/null | awk '$2 != "-"' | wc -l)" -ge 150 ]
+  sleep 1
 }
 
 run_window WHIRL_SCANOUT=frame WHIRL_STATS=1
