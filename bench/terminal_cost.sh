@@ -6,17 +6,20 @@
 # main loop's), xterm and the X server; in tmux 200 x 60 with its client
 # attached in an xterm, the same with the tmux server and the bytes it
 # writes to its terminal. Another build's whirl1 (the one before a change)
-# can be measured beside, in its automatic modes (in xterm: palette).
-# Run after building: bench/terminal_cost.sh [build-dir] [seconds] [runs] [other-whirl1] [xterm|tmux|all]
+# can be measured beside, in its automatic modes (in xterm: palette). In the
+# terminals that draw pixels, xterm as a VT340 with 256 colour registers and
+# kitty, each pixel mode beside palette mode in the same terminal.
+# Run after building: bench/terminal_cost.sh [build-dir] [seconds] [runs] [other-whirl1] [xterm|tmux|pixels|all]
 set -u
 BUILD=${1:-build}
 SECONDS_EACH=${2:-8}
 RUNS=${3:-2}
 OTHER=${4:-}
-WHERE=${5:-all}  # xterm, tmux or all
+WHERE=${5:-all}  # xterm, tmux, pixels or all
 PROGRAM=$(cd "$BUILD" && pwd)/whirl1
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 need Xvfb xterm tmux
+[ "$WHERE" = pixels ] && need kitty
 start_xvfb
 TICK=$(getconf CLK_TCK)
 
@@ -26,6 +29,7 @@ written() { sed -n 's/^wchar: //p' /proc/"$1"/io 2>/dev/null || echo 0; }
 share() { awk -v t="$1" -v k="$TICK" -v s="$SECONDS_EACH" 'BEGIN { printf "%5.1f", 100 * t / k / s }'; }
 rate() { awk -v b="$1" -v s="$SECONDS_EACH" 'BEGIN { printf "%6.0f", b / 1024 / s }'; }
 
+# measure waits WARMUP_S (2) seconds before it starts.
 # launch PROGRAM ENV...: the shell line that starts it in the terminal, its pid noted.
 launch() {
   local program=$1; shift
@@ -38,7 +42,7 @@ launch() {
 measure() {
   local label=$1 pid=$2; shift 2
   local others=("$@") a=() b=() i
-  sleep 2
+  sleep "${WARMUP_S:-2}"
   local p0 m0 w0 v0; p0=$(cpu "$pid"); m0=$(main_thread_cpu "$pid"); w0=$(written "$pid"); v0=$(written "${others[0]}")
   for i in "${!others[@]}"; do a[i]=$(cpu "${others[i]}"); done
   sleep "$SECONDS_EACH"
@@ -64,6 +68,24 @@ xterm_run() {
   local pid; pid=$(cat "$WORK/pid")
   OTHERS_WRITE="" measure "$label" "$pid" "$xt" "$XVFB_PID"
   kill -TERM "$pid"; sleep 0.3; kill "$xt" 2>/dev/null; wait "$xt" 2>/dev/null
+}
+
+# In xterm 160 x 50 as a VT340 with 256 colour registers, or in kitty
+# (its first window's size): TERMINAL LABEL PROGRAM ENV...
+pixel_run() {
+  local terminal=$1 label=$2 program=$3; shift 3
+  rm -f "$WORK/pid"
+  launch "$program" "$@" > "$WORK/run.sh"
+  if [ "$terminal" = xterm ]; then
+    xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 160x50+0+0 -e bash "$WORK/run.sh" 2>/dev/null &
+  else
+    LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE bash "$WORK/run.sh" >/dev/null 2>&1 &
+  fi
+  local term=$!
+  wait_for 10 test -s "$WORK/pid" || fail "the program did not start in $terminal"
+  local pid; pid=$(cat "$WORK/pid")
+  OTHERS_WRITE="" measure "$label" "$pid" "$term" "$XVFB_PID"
+  kill -TERM "$pid"; sleep 0.3; kill "$term" 2>/dev/null; wait "$term" 2>/dev/null
 }
 
 # In tmux 200 x 60, its client in a 200 x 61 xterm: LABEL PROGRAM ENV...
@@ -97,6 +119,17 @@ headless_run() {
 echo "== period pace, $SECONDS_EACH s a run, % of one core"
 for ((run = 1; run <= RUNS; run++)); do
   headless_run
+  if [ "$WHERE" = pixels ] || [ "$WHERE" = all ]; then
+    echo "-- xterm 160 x 50 as a VT340: written by the program, program (its display threads), xterm, X server = together"
+    pixel_run xterm "sixel, shared" "$PROGRAM"
+    pixel_run xterm "palette" "$PROGRAM" WHIRL_TERMINAL=palette
+    echo "-- kitty: written by the program, program (its display threads), kitty, X server = together"
+    pixel_run kitty "kitty frames" "$PROGRAM"
+    # Once every state's frame is there, only chosen.
+    WARMUP_S=45 pixel_run kitty "kitty frames, at 45 s" "$PROGRAM"
+    pixel_run kitty "palette" "$PROGRAM" WHIRL_TERMINAL=palette
+  fi
+  [ "$WHERE" = pixels ] && continue
   if [ "$WHERE" != tmux ]; then
   echo "-- xterm 160 x 50: written by the program, program (its display threads), xterm, X server = together"
   xterm_run "truecolor" "$PROGRAM" WHIRL_TERMINAL=truecolor

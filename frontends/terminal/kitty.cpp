@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/scanout.h"
@@ -111,8 +112,12 @@ void KittyPicture::appendFrame(const uint8_t* indices, const uint8_t dac[256][3]
   }
 }
 
-void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], std::string& out) {
+void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], int64_t now_us, std::string& out) {
   out.clear();
+  if (now_us > budgetAt_us_) {
+    budget_ = std::min(kKittyBurstBytes, budget_ + (now_us - budgetAt_us_) * kKittyNewBytesPerSecond / 1000000);
+    budgetAt_us_ = now_us;
+  }
   if (fit_.cols == 0) resize(80, 24, 1, 2);
   State state;
   std::memcpy(state.data(), dac, state.size());
@@ -134,7 +139,9 @@ void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], std
         .append("H");
   }
   if (frameOf_.empty()) {
+    const size_t before = out.size();
     appendFrame(indices, dac, 1, out);
+    budget_ -= int64_t(out.size() - before);
     // Frames are chosen by the program, never run by the terminal.
     out.append("\x1b_Ga=a,i=").append(kImage).append(",s=1,q=2\x1b\\");
     frameOf_[state] = 1;
@@ -150,8 +157,14 @@ void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], std
   auto known = frameOf_.find(state);
   int frame;
   if (known == frameOf_.end()) {
+    // The frame shown stays a little longer (a frame larger than the burst
+    // waits for a full budget).
+    if (budget_ < std::min(lastFrameBytes_, kKittyBurstBytes)) return;
     frame = int(frameOf_.size()) + 1;
+    const size_t before = out.size();
     appendFrame(indices, dac, frame, out);
+    lastFrameBytes_ = int64_t(out.size() - before);
+    budget_ -= lastFrameBytes_;
     frameOf_[state] = frame;
   } else {
     frame = known->second;

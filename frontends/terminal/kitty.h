@@ -21,6 +21,11 @@ constexpr int kKittyImage = 7241;
 // more than the 255 states the DAC cycles through. Beyond them the image is
 // deleted and begun again.
 constexpr int kKittyMostFrames = 256;
+// New frames go out at most this fast (about 10 a second, then one for each
+// new state the DAC comes to); a state not yet sent waits while the budget
+// is spent, the frame shown staying as it was.
+constexpr int64_t kKittyNewBytesPerSecond = 90 * 1024;
+constexpr int64_t kKittyBurstBytes = 96 * 1024;
 
 // What deletes the image and frees all of its frames.
 std::string kittyDeleteImage();
@@ -37,9 +42,10 @@ class KittyPicture {
   // The terminal holds nothing of ours any more (a stop deleted it): every
   // frame is sent afresh.
   void forget();
-  // Replaces `out` with the bytes of one frame: a new state's frame, or the
-  // choice of one sent before; empty when the state is the one shown.
-  void encode(const uint8_t* indices, const uint8_t dac[256][3], std::string& out);
+  // Replaces `out` with the bytes of one frame at `now_us` (any steady
+  // clock): a new state's frame, or the choice of one sent before; empty
+  // when the state is the one shown or the new frames' budget is spent.
+  void encode(const uint8_t* indices, const uint8_t dac[256][3], int64_t now_us, std::string& out);
   // Frames the terminal holds now.
   int frames() const { return int(frameOf_.size()); }
 
@@ -53,6 +59,9 @@ class KittyPicture {
   int shown_ = 0;                 // the frame shown
   std::vector<uint8_t> indices_;  // the picture the frames show
   std::vector<uint8_t> rgb_;      // one frame's pixels, kept for its capacity
+  // The new frames' budget in bytes, as it stood at `budgetAt_us_`, and the
+  // last new frame's size, the next one's estimate.
+  int64_t budget_ = kKittyBurstBytes, budgetAt_us_ = 0, lastFrameBytes_ = 0;
 };
 
 }  // namespace term

@@ -243,7 +243,9 @@ void presentTerminal(void* context, const Frame& frame) {
   if (td.mode == Mode::Kitty) {
     // A stop deleted the image: its frames are sent again.
     if (td.paletteLost.exchange(false)) td.kittyPicture.forget();
-    td.kittyPicture.encode(frame.indices, frame.dac, td.frameBytes);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    td.kittyPicture.encode(frame.indices, frame.dac, std::chrono::duration_cast<std::chrono::microseconds>(now).count(),
+                           td.frameBytes);
     if (td.frameBytes.empty()) return;
     // Armed before the image is sent, so that every way out deletes it.
     posix::armTerminalRestore();

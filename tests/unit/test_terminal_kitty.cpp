@@ -68,7 +68,7 @@ TEST(TerminalKitty, AStateIsSentOnceInOneChunkCommandsThenOnlyChosen) {
   term::KittyPicture picture;
   picture.resize(120, 40, 9, 18);
   std::string out;
-  picture.encode(indices.data(), dac, out);
+  picture.encode(indices.data(), dac, 0, out);
   std::vector<Command> sent = commands(out);
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent[0].keys.compare(0, 4, "a=T,"), 0);
@@ -81,7 +81,7 @@ TEST(TerminalKitty, AStateIsSentOnceInOneChunkCommandsThenOnlyChosen) {
   uint8_t next[256][3];
   std::memcpy(next, dac, sizeof next);
   next[5][0] = 63;
-  picture.encode(indices.data(), next, out);
+  picture.encode(indices.data(), next, 0, out);
   sent = commands(out);
   ASSERT_GE(sent.size(), 2u);
   std::vector<uint8_t> rgb(size_t(vga::kScreenBytes) * 3);
@@ -107,13 +107,13 @@ TEST(TerminalKitty, AStateIsSentOnceInOneChunkCommandsThenOnlyChosen) {
   EXPECT_EQ(sent.back().keys, "a=a,i=7241,c=2,q=2");
 
   // Seen before: only chosen; shown already: nothing.
-  picture.encode(indices.data(), dac, out);
+  picture.encode(indices.data(), dac, 0, out);
   EXPECT_EQ(out, "\x1b_Ga=a,i=7241,c=1,q=2\x1b\\");
-  picture.encode(indices.data(), dac, out);
+  picture.encode(indices.data(), dac, 0, out);
   EXPECT_EQ(out, "");
   // Forgotten (a stop deleted the image): sent afresh.
   picture.forget();
-  picture.encode(indices.data(), dac, out);
+  picture.encode(indices.data(), dac, 0, out);
   EXPECT_EQ(commands(out)[0].keys.compare(0, 4, "a=T,"), 0);
   EXPECT_EQ(picture.frames(), 1);
 }
@@ -127,14 +127,41 @@ TEST(TerminalKitty, BeyondTheMostFramesTheImageIsBegunAgain) {
   for (int state = 0; state < term::kKittyMostFrames; ++state) {
     dac[1][0] = uint8_t(state & 63);
     dac[1][1] = uint8_t(state >> 6);
-    picture.encode(indices.data(), dac, out);
+    picture.encode(indices.data(), dac, 0, out);
   }
   EXPECT_EQ(picture.frames(), term::kKittyMostFrames);
   dac[1][2] = 9;
-  picture.encode(indices.data(), dac, out);
+  picture.encode(indices.data(), dac, int64_t(term::kKittyMostFrames) * 1000000, out);
   EXPECT_EQ(out.find(term::kittyDeleteImage()), 0u);
   EXPECT_NE(out.find("a=T,"), std::string::npos);
   EXPECT_EQ(picture.frames(), 1);
+}
+
+TEST(TerminalKitty, NewFramesWaitWhileTheirBudgetIsSpentKnownOnesDoNot) {
+  // A picture that compresses badly: each frame near 64 KB.
+  std::vector<uint8_t> indices(vga::kScreenBytes);
+  uint32_t seed = 1;
+  for (uint8_t& index : indices) index = uint8_t((seed = seed * 1103515245 + 12345) >> 24);
+  uint8_t dac[256][3];
+  for (int i = 0; i < 256; ++i) dac[i][0] = dac[i][1] = dac[i][2] = uint8_t(i % 64);
+  term::KittyPicture picture;
+  picture.resize(80, 24, 9, 18);
+  std::string out;
+  int sent = 0;
+  for (int state = 0; state < 8; ++state) {
+    dac[0][0] = uint8_t(state);
+    picture.encode(indices.data(), dac, 0, out);
+    sent += !out.empty();
+  }
+  EXPECT_LT(sent, 8) << "new frames beyond the budget at one moment";
+  const int frames = picture.frames();
+  dac[0][0] = 0;  // the first state: known, chosen at once
+  picture.encode(indices.data(), dac, 0, out);
+  EXPECT_EQ(out, "\x1b_Ga=a,i=7241,c=1,q=2\x1b\\");
+  // Seconds on, the budget has grown again.
+  dac[0][0] = 40;
+  picture.encode(indices.data(), dac, 3000000, out);
+  EXPECT_EQ(picture.frames(), frames + 1);
 }
 
 }  // namespace
