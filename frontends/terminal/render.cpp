@@ -129,8 +129,6 @@ uint8_t nearest256(uint32_t rgb) {
   return uint8_t(16 + 36 * ri + 6 * gi + bi);
 }
 
-namespace {
-
 void appendNumber(std::string& out, unsigned v) {
   char digits[10];
   int n = 0;
@@ -140,6 +138,8 @@ void appendNumber(std::string& out, unsigned v) {
   } while (v);
   while (n) out.push_back(digits[--n]);
 }
+
+namespace {
 
 // ";38;2;R;G;B" or ";38;5;N" (with 48 for the background) without the CSI.
 void appendColour(std::string& out, bool background, uint32_t colour, ColourDepth depth) {

@@ -70,6 +70,9 @@ uint8_t nearest256(uint32_t rgb);
 void encodeCells(const Fit& fit, const uint32_t* halfCells, ColourDepth depth, bool clearFirst, bool sync,
                  std::string& out);
 
+// `v` in decimal, appended: the numbers of control sequences.
+void appendNumber(std::string& out, unsigned v);
+
 // The source pixel at the centre of each of `count` cells along an axis.
 std::vector<int> centreSamples(int count, int sourceSize);
 

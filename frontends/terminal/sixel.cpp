@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frontends/terminal/render.h"
 #include "machine/vga.h"
 
 namespace term {
 
 namespace {
-
-void appendNumber(std::string& out, unsigned v) {
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = char('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) out.push_back(digits[--n]);
-}
 
 // `count` repeats of the sixel character `c` (63 + its six bits).
 void appendRun(std::string& out, char c, int count) {
@@ -73,8 +64,7 @@ void encodeSixelImage(const uint8_t* indices, const uint8_t dac[256][3], const S
   appendNumber(out, unsigned(fit.height));
   appendSixelRegisters(dac, 256, nullptr, out);
   // The source row of each sixel row: nearest pixel, no blending.
-  std::vector<int> sourceRow(size_t(fit.height));
-  for (int y = 0; y < fit.height; ++y) sourceRow[size_t(y)] = int((int64_t(2 * y + 1) * vga::kHeight) / (2 * int64_t(fit.height)));
+  const std::vector<int> sourceRow = centreSamples(fit.height, vga::kHeight);
   std::vector<uint8_t> bits(vga::kWidth);  // one band's six bits for one colour, by source column
   for (int band = 0; band < fit.height; band += 6) {
     const int rows = std::min(6, fit.height - band);
