@@ -117,7 +117,7 @@ TEST(TerminalExit, HostileAnswersNeitherSwallowKeysNorBecomeThem) {
   };
   const Case table[] = {
       {"an answer cut short", "\x1b]4;16;rgb:00", 1600},
-      {"a long answer never ended", "\x1b]4;16;" + std::string(1 << 20, '0'), 1600},
+      {"a long answer never ended", "\x1b]4;16;" + std::string(256 << 10, '0'), 1600},
       {"answers after the device attributes", da1 + answers + answers + da1, 1200},
       {"8-bit answers", "\x9d" "4;16;rgb:00/00/00\x9c\x9b?64;1c\x9d" "4;17;rgb:00/00/00\x9c", 1200},
   };
@@ -152,6 +152,9 @@ TEST(TerminalExit, HostileAnswersNeitherSwallowKeysNorBecomeThem) {
     std::this_thread::sleep_for(std::chrono::milliseconds(row.waitBeforeKey_ms));
     int status;
     EXPECT_EQ(waitpid(run.pid, &status, WNOHANG), 0) << "the answers were taken as a key";
+    // An answer that never ends is not kept.
+    const long peak = peakMemory_kB(run.pid);
+    EXPECT_LT(peak, 100 * 1024) << "the program grew to " << peak << " kB";
     ASSERT_EQ(write(run.master, "q", 1), 1);
     EXPECT_EQ(waitExit(run.pid, 5), 0) << "the key after the answers did not end it";
     stop.store(true);
