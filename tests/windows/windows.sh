@@ -66,6 +66,14 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # it: every run here has its input, output and errors elsewhere.
 exec </dev/null
 WINE_LOG=$WORK/wine.log
+# background_ended FILE WHAT...: a run in the background, which writes its
+# exit code to FILE, ended within 10 s (else "WHAT... did not end it"), with 0.
+background_ended() {
+  local file=$1 label=${2%%:*}
+  shift
+  wait_for 10 test -s "$file" || fail "$* did not end it"
+  [ "$(cat "$file")" = 0 ] || fail "$label: exit code $(cat "$file"), not 0"
+}
 
 # --- the key mapping's cases
 "$WINE" "$BIN/test_keys.exe" 2>> "$WINE_LOG" | tr -d '\r' > "$WORK/keys.out"
@@ -180,8 +188,7 @@ consoles=$(xdotool search --onlyvisible --name 'whirl1\.exe' 2>/dev/null | wc -l
 [ "$consoles" = 0 ] || fail "as from Explorer: $consoles console windows beside the picture"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key a
-wait_for 10 test -s "$WORK/explorer.rc" || fail "as from Explorer: a key did not end it"
-[ "$(cat "$WORK/explorer.rc")" = 0 ] || fail "as from Explorer: exit code $(cat "$WORK/explorer.rc"), not 0"
+background_ended "$WORK/explorer.rc" "as from Explorer: a key"
 echo "one window as from Explorer: PASS"
 
 # --- WHIRL_FULLSCREEN=1: borderless over the screen, the picture at 4:3
@@ -287,8 +294,7 @@ xdotool mousemove_relative 2 2
 sleep 0.5
 [ -s "$WORK/saver.rc" ] && fail "/S: a move of 2 pixels ended it"
 xdotool mousemove_relative 40 30
-wait_for 10 test -s "$WORK/saver.rc" || fail "/S: a mouse move did not end it"
-[ "$(cat "$WORK/saver.rc")" = 0 ] || fail "/S: exit code $(cat "$WORK/saver.rc"), not 0"
+background_ended "$WORK/saver.rc" "/S: a mouse move"
 echo "screensaver /S: PASS"
 
 # -s, one DAC state a frame (the 8-bit DIB through the DAC), and a click ends it
@@ -297,8 +303,7 @@ wait_for 30 find_window WHIRL1 || fail "-s: no screensaver window"
 wait_for 15 colourful || fail "-s: the rings are not in colour"
 wait_for 10 moving || fail "-s: the colours do not move"
 xdotool click 1
-wait_for 10 test -s "$WORK/saver2.rc" || fail "-s: a click did not end it"
-[ "$(cat "$WORK/saver2.rc")" = 0 ] || fail "-s: exit code $(cat "$WORK/saver2.rc"), not 0"
+background_ended "$WORK/saver2.rc" "-s: a click"
 echo "screensaver -s: PASS"
 
 # --- the preview, in a window the test made: /p:HWND; it ends with that window
@@ -310,8 +315,7 @@ hwnd=$(head -1 "$WORK/host.out" | tr -d '\r')
 wait $host_pid
 host_rc=$?
 [ "$host_rc" = 0 ] || fail "/p: $(tr -d '\r' < "$WORK/host.out" | tail -1)"
-wait_for 10 test -s "$WORK/preview.rc" || fail "/p: the screensaver did not end with its window"
-[ "$(cat "$WORK/preview.rc")" = 0 ] || fail "/p: exit code $(cat "$WORK/preview.rc"), not 0"
+background_ended "$WORK/preview.rc" "/p: the end of its window"
 echo "screensaver /p: PASS"
 
 # --- the settings: a short dialog that says there are none
@@ -319,7 +323,6 @@ echo "screensaver /p: PASS"
 wait_for 30 find_window WHIRL1 || fail "/c: no dialog"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key Return
-wait_for 10 test -s "$WORK/settings.rc" || fail "/c: the dialog did not close on Enter"
-[ "$(cat "$WORK/settings.rc")" = 0 ] || fail "/c: exit code $(cat "$WORK/settings.rc"), not 0"
+background_ended "$WORK/settings.rc" "/c: Enter"
 echo "screensaver /c: PASS"
 echo "PASS"
