@@ -3,7 +3,7 @@
 # 1.06 s a step) in the window under Xvfb, captured until a new step shows,
 # then ended by a key at once; the window's newest row shows the phase of the
 # final screenshot's palette (WHIRL_SCREENSHOT), with the raster scan-out and
-# with the frame one.
+# with the frame one. And at 300000, some 3 seams a capture, none back.
 set -u
 PROGRAM=$1
 ROW_PHASES=$2
@@ -39,3 +39,27 @@ for scanout in raster frame; do
   [ "$shown" = "$final" ] || fail "$scanout: the window showed phase $shown at the key, the machine was at $final"
   echo "$scanout: PASS"
 done
+
+# WHIRL1B at 300000 (4.2 ms a step): some 3 seams down each capture, none
+# back, in each of a run of captures.
+rerun_in_terminal "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM'"
+wait_for 10 prompt_shown || fail "300000: no prompt: $(tm capture-pane -p)"
+tm send-keys 300000 Enter
+wait_for 15 find_window || fail "300000: no window titled WHIRL1B appeared"
+sleep 1
+for i in $(seq 1 10); do
+  import -window "$WINDOW" "$WORK/c$i.png" || fail "300000: no capture"
+done
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key a
+ended_with 0 "300000: a key in the window"
+for i in $(seq 1 10); do
+  read -r seams back known <<< "$("$ROW_PHASES" "$WORK/c$i.png" | awk '$1 >= 8 && $1 <= 191 && $2 != "-" {
+      if (have) { d = ($2 - last + 255) % 255; if (d > 127) d -= 255; if (d > 0) seams++; if (d < 0) back++ }
+      last = $2; have = 1; n++ }
+    END { printf "%d %d %d\n", seams, back, n }')"
+  echo "300000: capture $i, $known rows read, $seams seams, $back back"
+  [ "$known" -ge 150 ] || fail "300000: only $known rows of capture $i could be read"
+  [ "$back" = 0 ] && [ "$seams" -ge 2 ] && [ "$seams" -le 4 ] || fail "300000: capture $i has $seams seams, $back back"
+done
+echo "300000: PASS"
