@@ -3,7 +3,7 @@
 # 1.06 s a step) in the window under Xvfb, captured until a new step shows,
 # then ended by a key at once; the window's newest row shows the phase of the
 # final screenshot's palette (WHIRL_SCREENSHOT), with the raster scan-out and
-# with the frame one. And at 300000, some 3 seams a capture, none back.
+# with the frame one (at 400000000 on a host too slow for that). And at 300000, some 3 seams a capture, none back.
 set -u
 PROGRAM=$1
 ROW_PHASES=$2
@@ -15,28 +15,43 @@ prompt_shown() { tm capture-pane -p | grep -q '^?'; }
 # The phase of the lowest row read in capture FILE.png, or nothing.
 phase_of() { "$ROW_PHASES" "$1" | awk '$2 != "-" { p = $2 } END { print p }'; }
 
-for scanout in raster frame; do
+now_ms() { echo $(( ${EPOCHREALTIME/./} / 1000 )); }
+
+# try_key SCANOUT SPEED LIMIT_MS: one run at speed SPEED; the key comes
+# within LIMIT_MS (under a step) of the capture that first showed a new step
+# began, so the machine made no other step in between. Sets SHOWN and FINAL;
+# false when that could not be kept to (a slow host, a sanitizer's build).
+try_key() {
+  local scanout=$1 speed=$2 limit_ms=$3 first i began
   rerun_in_terminal "env -u WHIRL_DISPLAY WHIRL_SCANOUT=$scanout WHIRL_SCREENSHOT='$WORK/$scanout.shot.png' DISPLAY=$DISPLAY '$PROGRAM'"
   wait_for 10 prompt_shown || fail "$scanout: no prompt: $(tm capture-pane -p)"
-  tm send-keys 100000000 Enter
+  tm send-keys "$speed" Enter
   wait_for 15 find_window || fail "$scanout: no window titled WHIRL1B appeared"
   sleep 1.5
   first=$(import -window "$WINDOW" "$WORK/c.png" && phase_of "$WORK/c.png")
   [ -n "$first" ] || fail "$scanout: the window's phase could not be read"
-  # A new step shows: the key comes well inside the step's 1.06 s.
-  shown=$first
+  SHOWN=$first
   for i in $(seq 1 40); do
+    began=$(now_ms)
     import -window "$WINDOW" "$WORK/c.png" || fail "$scanout: no capture"
-    shown=$(phase_of "$WORK/c.png")
-    [ -n "$shown" ] && [ "$shown" != "$first" ] && break
+    SHOWN=$(phase_of "$WORK/c.png")
+    [ -n "$SHOWN" ] && [ "$SHOWN" != "$first" ] && break
   done
-  [ "$shown" != "$first" ] || fail "$scanout: no new step showed in 40 captures"
+  [ "$SHOWN" != "$first" ] || fail "$scanout: no new step showed in 40 captures"
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  local late=$(( $(now_ms) - began ))
   xdotool key a
   ended_with 0 "$scanout: a key in the window"
-  final=$(phase_of "$WORK/$scanout.shot.png")
-  echo "$scanout: the window showed phase $shown (from $first), the screenshot's palette is at $final"
-  [ "$shown" = "$final" ] || fail "$scanout: the window showed phase $shown at the key, the machine was at $final"
+  FINAL=$(phase_of "$WORK/$scanout.shot.png")
+  echo "$scanout: the window showed phase $SHOWN (from $first), the screenshot's palette is at $FINAL; the key $late ms after the capture began"
+  [ "$late" -lt "$limit_ms" ]
+}
+
+for scanout in raster frame; do
+  # About 1.06 s a step; on a slow host 4.2 s (400000000).
+  try_key "$scanout" 100000000 900 || try_key "$scanout" 400000000 4000 ||
+    fail "$scanout: the key never came soon enough after a capture"
+  [ "$SHOWN" = "$FINAL" ] || fail "$scanout: the window showed phase $SHOWN at the key, the machine was at $FINAL"
   echo "$scanout: PASS"
 done
 
