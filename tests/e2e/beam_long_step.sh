@@ -18,20 +18,24 @@ phase_of() { "$ROW_PHASES" "$1" | awk '$2 != "-" { p = $2 } END { print p }'; }
 now_ms() { echo $(( ${EPOCHREALTIME/./} / 1000 )); }
 
 # try_key SCANOUT SPEED LIMIT_MS: one run at speed SPEED; the key comes
-# within LIMIT_MS (under a step) of the capture that first showed a new step
-# began, so the machine made no other step in between. Sets SHOWN and FINAL;
-# false when that could not be kept to (a slow host, a sanitizer's build).
+# within LIMIT_MS (well under a step) of the start of the last capture that
+# still showed the step before, so the new step the next capture showed was
+# made no earlier than that, and the machine made no other one before the
+# key. Sets SHOWN and FINAL; false when that could not be kept to (a slow
+# host, a sanitizer's build).
 try_key() {
-  local scanout=$1 speed=$2 limit_ms=$3 first i began
+  local scanout=$1 speed=$2 limit_ms=$3 first i before began
   rerun_in_terminal "env -u WHIRL_DISPLAY WHIRL_SCANOUT=$scanout WHIRL_SCREENSHOT='$WORK/$scanout.shot.png' DISPLAY=$DISPLAY '$PROGRAM'"
   wait_for 10 prompt_shown || fail "$scanout: no prompt: $(tm capture-pane -p)"
   tm send-keys "$speed" Enter
   wait_for 15 find_window || fail "$scanout: no window titled WHIRL1B appeared"
   sleep 1.5
+  began=$(now_ms)
   first=$(import -window "$WINDOW" "$WORK/c.png" && phase_of "$WORK/c.png")
   [ -n "$first" ] || fail "$scanout: the window's phase could not be read"
   SHOWN=$first
   for i in $(seq 1 40); do
+    before=$began
     began=$(now_ms)
     import -window "$WINDOW" "$WORK/c.png" || fail "$scanout: no capture"
     SHOWN=$(phase_of "$WORK/c.png")
@@ -39,17 +43,17 @@ try_key() {
   done
   [ "$SHOWN" != "$first" ] || fail "$scanout: no new step showed in 40 captures"
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-  local late=$(( $(now_ms) - began ))
+  local late=$(( $(now_ms) - before ))
   xdotool key a
   ended_with 0 "$scanout: a key in the window"
   FINAL=$(phase_of "$WORK/$scanout.shot.png")
-  echo "$scanout: the window showed phase $SHOWN (from $first), the screenshot's palette is at $FINAL; the key $late ms after the capture began"
+  echo "$scanout: the window showed phase $SHOWN (from $first), the screenshot's palette is at $FINAL; the key $late ms after the last capture of $first began"
   [ "$late" -lt "$limit_ms" ]
 }
 
 for scanout in raster frame; do
   # About 1.06 s a step; on a slow host 4.2 s (400000000).
-  try_key "$scanout" 100000000 900 || try_key "$scanout" 400000000 4000 ||
+  try_key "$scanout" 100000000 800 || try_key "$scanout" 400000000 3500 ||
     fail "$scanout: the key never came soon enough after a capture"
   [ "$SHOWN" = "$FINAL" ] || fail "$scanout: the window showed phase $SHOWN at the key, the machine was at $FINAL"
   echo "$scanout: PASS"
