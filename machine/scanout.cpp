@@ -165,11 +165,9 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
   }
 
   // Never back in time: after the Pause key the due times jump on, and the
-  // mapping above would land before the picture already shown.
-  if (at < lastAt_) {
-    at = lastAt_;
-    while (last + 1 < published && timeline::read(last + 1, s, false) && s.emulated_ps <= at) ++last;
-  }
+  // mapping above would land before the picture already shown. The states
+  // due by now show from there on.
+  at = std::max(at, lastAt_);
   lastAt_ = at;
 
   int64_t rowTime[vga::kHeight];

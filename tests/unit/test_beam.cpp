@@ -347,6 +347,27 @@ TEST(Timeline, ReadsNeverSeeAHalfWrittenState) {
   EXPECT_TRUE(timeline::read(199'999, state));
 }
 
+TEST(Scanout, ThePictureNeverGoesBackAfterAPause) {
+  // Steps up to 29 published, then the Pause key holds the machine: the
+  // picture runs on from 29 (30 ms at most) and shows it in every row.
+  startTimeline();
+  publishSteps(0, 29);
+  auto reader = std::make_unique<ScanoutReader>();
+  const int64_t due29_ns = 29 * kStep_ps / 1000;
+  expectEqualSpans(composedSpans(*reader, due29_ns + 100'000'000), {{0, 199, 29}});
+  // Let go a second later: the next steps are due a second later than they
+  // would have been. Just after step 30's due time the mapping lands between
+  // 30 and 31, before the picture shown; it stays there instead, with the
+  // states due by then, and moves on once the time shown passes it.
+  for (int j = 30; j < 60; ++j) {
+    vga::outDacEntry(1, uint8_t(j), uint8_t(j), uint8_t(j));
+    timeline::publish(j * kStep_ps, j * kStep_ps / 1000 + 1'000'000'000);
+  }
+  expectEqualSpans(composedSpans(*reader, 30 * kStep_ps / 1000 + 1'000'100'000), {{0, 199, 30}});
+  const std::vector<Span> later = composedSpans(*reader, 55 * kStep_ps / 1000 + 1'000'000'000);
+  EXPECT_GT(later.front().state, 30);
+}
+
 TEST(Timeline, UnpacedTheDacIsPublishedInRunsAPresentAsksFor) {
   // A state every millisecond: the first run holds 28.6 ms of them; then
   // nothing until a present asks, and the next run starts at the next state.
