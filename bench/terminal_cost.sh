@@ -79,7 +79,9 @@ pixel_run() {
   if [ "$terminal" = xterm ]; then
     xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 160x50+0+0 -e bash "$WORK/run.sh" 2>/dev/null &
   else
-    LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE bash "$WORK/run.sh" >/dev/null 2>&1 &
+    XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" LIBGL_ALWAYS_SOFTWARE=1 \
+      kitty --config NONE -o remember_window_size=no -o initial_window_width=640 -o initial_window_height=400 \
+      bash "$WORK/run.sh" >/dev/null 2>&1 &
   fi
   local term=$!
   wait_for 10 test -s "$WORK/pid" || fail "the program did not start in $terminal"

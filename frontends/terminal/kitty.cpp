@@ -131,8 +131,12 @@ void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], int
     indices_.assign(indices, indices + vga::kScreenBytes);
   }
   if (!placed_) {
-    // The margins black, as a VGA's border; the cursor where the image goes.
-    out.append("\x1b[0;48;5;16m\x1b[2J\x1b[0m\x1b[")
+    // The margins black, as a VGA's border, line by line: kitty frees an
+    // image whose placements a whole-screen erase takes. Then the cursor
+    // where the image goes.
+    out.append("\x1b[0;48;5;16m");
+    for (int row = 1; row <= fit_.termRows; ++row) out.append("\x1b[").append(std::to_string(row)).append(";1H\x1b[2K");
+    out.append("\x1b[0m\x1b[")
         .append(std::to_string(fit_.top + 1))
         .append(";")
         .append(std::to_string(fit_.left + 1))

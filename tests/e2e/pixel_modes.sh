@@ -65,7 +65,10 @@ SCRIPT
   if [ "$TERMINAL" = xterm ]; then
     xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 160x50+0+0 -e bash "$WORK/run.sh" 2>/dev/null &
   else
-    LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE bash "$WORK/run.sh" >/dev/null 2>&1 &
+    # Its size as given, its cache and settings in the test's own folder.
+    XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" LIBGL_ALWAYS_SOFTWARE=1 \
+      kitty --config NONE -o remember_window_size=no -o initial_window_width=800 -o initial_window_height=560 \
+      bash "$WORK/run.sh" >/dev/null 2>&1 &
   fi
   WINDOW_PID=$!
   wait_for 10 sh -c "xdotool search --onlyvisible --pid $WINDOW_PID >/dev/null 2>&1" || fail "$TERMINAL did not open"
@@ -96,29 +99,42 @@ check_end() {
   wait_for 5 no_picture || fail "$why: the picture is still on the screen"
 }
 
-# 1. The pixel mode, exact, a key.
+# exact NAME: the capture NAME shows the picture exactly: trimmed of the
+# window's border, if any, then of the black margins, it is 4:3 within 4 %,
+# at most 1 % of its pixels are off their row's phase, and every row is at
+# one phase. Sets SIZE and OFF.
+exact() {
+  cp "$WORK/$1.png" "$WORK/picture.png"
+  for trim in 1 2; do convert "$WORK/picture.png" -trim +repage "$WORK/picture.png"; done
+  SIZE=$(identify -format '%w %h' "$WORK/picture.png")
+  awk -v s="$SIZE" 'BEGIN { split(s, d, " "); r = d[1] / d[2] * 3 / 4; exit !(r > 0.96 && r < 1.04) }' ||
+    fail "$1: the picture is $SIZE, not 4:3 within 4 %"
+  "$ROW_PHASES" "$WORK/picture.png" 3 > "$WORK/phases" || fail "$1: the capture could not be read"
+  OFF=$(awk '$1 == "off" { print $2 }' "$WORK/phases")
+  [ "$OFF" -le 640 ] || fail "$1: $OFF of the 64,000 pixels are off their row's phase"
+  local phases; phases=$(awk '$1 != "off" { print $2 }' "$WORK/phases" | sort -u | tr '\n' ' ')
+  [ "$(wc -w <<<"$phases")" = 1 ] && [ "$phases" != "- " ] || fail "$1: the rows are not at one phase: $phases"
+}
+
+# 1. The pixel mode, exact, re-fitted exactly when the window is resized, a key.
 run_in_window "$PROGRAM_RUN"
 wait_for 10 rings_showing || fail "no rings in more than 60 colours"
 wait_for 5 moving || fail "the colours do not move"
 sleep 0.5
 shot exact
+exact exact
+echo "exact ($SIZE, $OFF off): PASS"
+xdotool windowsize "$SHOT_WINDOW" 500 400
+sleep 1.5
+shot resized
+exact resized
+echo "re-fitted ($SIZE, $OFF off): PASS"
 xdotool windowfocus "$SHOT_WINDOW" 2>/dev/null
 xdotool key x
 check_end 0 "a key"
 grep -q "terminal: $MODE" "$WORK/stats" || fail "not $MODE: $(cat "$WORK/stats")"
-# The picture alone: the window's border, if any, then the black margins, trimmed.
-cp "$WORK/exact.png" "$WORK/picture.png"
-for trim in 1 2; do convert "$WORK/picture.png" -trim +repage "$WORK/picture.png"; done
-size=$(identify -format '%w %h' "$WORK/picture.png")
-awk -v s="$size" 'BEGIN { split(s, d, " "); r = d[1] / d[2] * 3 / 4; exit !(r > 0.96 && r < 1.04) }' ||
-  fail "the picture is $size, not 4:3 within 4 %"
-"$ROW_PHASES" "$WORK/picture.png" 3 > "$WORK/phases" || fail "the capture could not be read"
-off=$(awk '$1 == "off" { print $2 }' "$WORK/phases")
-[ "$off" -le 640 ] || fail "$off of the 64,000 pixels are off their row's phase"
-phases=$(awk '$1 != "off" { print $2 }' "$WORK/phases" | sort -u | tr '\n' ' ')
-[ "$(wc -w <<<"$phases")" = 1 ] && [ "$phases" != "- " ] || fail "the rows are not at one phase: $phases"
 close_window
-echo "$MODE, exact ($size, $off off), a key: PASS"
+echo "$MODE, a key: PASS"
 
 # 2. SIGTERM.
 run_in_window "$PROGRAM_RUN"
