@@ -2,7 +2,8 @@
 # WHIRL1 as it runs: main-loop passes per second headless and in a window
 # under Xvfb, the time from launch to the first frame, the display's CPU cost,
 # and how long a key takes to end the program, also while it waits for the
-# pace, each beside its floor in the same run. Run after building: bench/main_loop.sh [build-dir] [seconds] [runs]
+# pace and at factors no host keeps up with (FACTORS, headless), each beside
+# its floor in the same run. Run after building: bench/main_loop.sh [build-dir] [seconds] [runs]
 set -u
 BUILD=${1:-build}
 SECONDS_EACH=${2:-4}
@@ -75,8 +76,12 @@ run_once() {
   opened=$(sed -n 's/.*display opened at \([0-9]*\) ns.*/\1/p' "$WORK/stats")
   first=$(sed -n 's/.*first frame at \([0-9]*\) ns.*/\1/p' "$WORK/stats")
   local line
-  if [ "$pace" != unlimited ]; then
+  if [ "$pace" = 0.001 ]; then
     echo "$mode, during a pace wait: key to exit $(awk "BEGIN{printf \"%.1f\", ($t1 - $t0) / 1e6}") ms"
+    return
+  fi
+  if [ "$pace" != unlimited ]; then
+    echo "$mode at WHIRL_PACE=$pace: $rate passes/s; key to exit $(awk "BEGIN{printf \"%.1f\", ($t1 - $t0) / 1e6}") ms (at most 15 ms, and no more passes than unlimited)"
     return
   fi
   line="$mode: $rate passes/s; key to exit $(awk "BEGIN{printf \"%.1f\", ($t1 - $t0) / 1e6}") ms"
@@ -95,4 +100,5 @@ for run in $(seq "$RUNS"); do
   run_once window
   echo "window / headless: $(( RATE_window * 100 / (RATE_headless > 0 ? RATE_headless : 1) )) %"
   for mode in headless terminal window; do run_once $mode 0.001; done
+  for factor in ${FACTORS-1e4 3e5 1e7 1e13 1.7976931348623157e308}; do run_once headless "$factor"; done
 done

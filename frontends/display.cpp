@@ -364,7 +364,7 @@ void displayLost(const char* why) {
   if (std::this_thread::get_id() != display.threadId) platform::finishNow(1, "whirl: " + display.lostWhy);
   // Lost while opening, it is only why this front-end could not be had.
   if (display.opened.load()) platform::noteDisplayLost("whirl: " + display.lostWhy);
-  keybuf::push(keys::kEscape);  // as when the window is closed
+  keybuf::pushEnding(keys::kEscape);  // as when the window is closed, held by Pause or not
   platform::waitForever();
 }
 

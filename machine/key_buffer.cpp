@@ -32,12 +32,13 @@ void endHold() {
   ++buffer.holdsEnded;
 }
 
-void pushCode(uint16_t code, bool waitForRoom) {
+// `throughHold`: a key that ends a hold is stored all the same.
+void pushCode(uint16_t code, bool waitForRoom, bool throughHold = false) {
   {
     std::unique_lock<std::mutex> lock(buffer.mutex);
-    if (held.load(std::memory_order_relaxed)) {
-      endHold();
-    } else {
+    const bool swallowed = held.load(std::memory_order_relaxed) && !throughHold;
+    if (held.load(std::memory_order_relaxed)) endHold();
+    if (!swallowed) {
       if (waitForRoom) buffer.freed.wait(lock, [] { return count.load(std::memory_order_relaxed) < kSize; });
       uint32_t n = count.load(std::memory_order_relaxed);
       if (n == kSize) return;  // full: the key is lost, as on the PC
@@ -56,6 +57,7 @@ void pushCode(uint16_t code, bool waitForRoom) {
 
 void push(uint16_t code) { pushCode(code, false); }
 void pushWaiting(uint16_t code) { pushCode(code, true); }
+void pushEnding(uint16_t code) { pushCode(code, false, true); }
 
 bool take(uint16_t& code) {
   std::lock_guard<std::mutex> lock(buffer.mutex);

@@ -39,6 +39,9 @@ void flush();
 // resume). A wait that began during the hold returns when it ends.
 void pause();
 void resume();
+// Ends any hold, then pushes `code`: for the key that ends the program when
+// its window is closed or gone, which a hold must not swallow.
+void pushEnding(uint16_t code);
 // A plain load, as `count`: the key poll asks on every pass.
 extern std::atomic<bool> held;
 inline bool paused() { return held.load(std::memory_order_acquire); }

@@ -47,6 +47,11 @@ class Pacer {
   // A pass that falls this far behind (a slow host) is let go: the pace
   // starts afresh from half as far behind instead of catching up in a burst.
   static constexpr int64_t kMaxLag_ns = 20'000'000;
+  // Passes on time or behind as last seen read no clock, but one in this
+  // many does: a pace this host cannot keep (a factor so large that its
+  // steps round to nothing, say) is found out, and let go, however slowly
+  // its due times move.
+  static constexpr int kUnreadPasses = 2048;
 
   explicit Pacer(double factor) : ns_per_ps_(1.0 / (1000.0 * factor)) {}
 
@@ -54,9 +59,17 @@ class Pacer {
   // the wall time it is due at, and whether that is still to come. `now()`
   // is called only when the answer needs it, at most once. Passes up to
   // `batch_ns` behind are a batch's own (keep, below) and not lag.
+  //
+  // `keysBy`: a key that came by then is this pass's to see. That is the due
+  // time, so that a key ends the pass it would with a wait for every pass;
+  // but a pass that lags past its batch (the pace is more than this host
+  // keeps) sees the keys that came by the clock's last reading, as a loop
+  // with no pace would, instead of waiting for due times that may never
+  // catch up.
   struct Pass {
     int64_t due;
     bool early;
+    int64_t keysBy;
   };
   template <class Now>
   Pass pass(int64_t emulated, Now&& now, int64_t batch_ns = 0) {
@@ -64,23 +77,27 @@ class Pacer {
       started_ = true;
       baseWall_ = known_ = now();
       baseEmulated_ = emulated;
-      return {baseWall_, false};
+      return {baseWall_, false, baseWall_};
     }
     const int64_t due = dueAfter(emulated - baseEmulated_);
-    if (due <= known_) return {due, false};  // on time or behind, as last seen: no clock needed
+    const int64_t lagging = batch_ns + kMaxLag_ns / 2;  // behind by this much (or more): lagging
+    // On time or behind, as last seen: no clock needed, but now and then.
+    if (due <= known_ && ++unreadPasses_ < kUnreadPasses)
+      return {due, false, known_ - due >= lagging ? known_ : due};
+    unreadPasses_ = 0;
     const int64_t t = now();
     if (due > t) {
       // A saturated deadline is never reached: it is not known to pass.
       if (due != std::numeric_limits<int64_t>::max()) known_ = due;
-      return {due, true};
+      return {due, true, due};
     }
     known_ = t;
     if (t - due > kMaxLag_ns + batch_ns) {
       const int64_t letGo = (t - due) - batch_ns - kMaxLag_ns / 2;
       baseWall_ += letGo;
-      return {due + letGo, false};
+      return {due + letGo, false, t};
     }
-    return {due, false};
+    return {due, false, t - due >= lagging ? t : due};
   }
 
   // For the pass now starting: the wall time to wait until, or 0 to go on at
@@ -94,8 +111,9 @@ class Pacer {
   // A key poll's part of the pace, for the pass with `emulated` done, run in
   // batches: an early pass waits, by `waitUntil(deadline)`, until `batch_ns`
   // past its due time or a key comes, and the passes due by then go on at
-  // once. Returns the due time: the poll sees only a key that came by then,
-  // so a key ends the same pass as it would with a wait for every pass.
+  // once. Returns the time a key must have come by for the poll to see it
+  // (Pass::keysBy): the due time, so that a key ends the same pass as it
+  // would with a wait for every pass, unless the pass lags.
   // `keyWaiting()` says whether a key is in the buffer.
   template <class Now, class Wait, class KeyWaiting>
   int64_t keep(int64_t emulated, Now&& now, Wait&& waitUntil, KeyWaiting&& keyWaiting, int64_t batch_ns) {
@@ -105,7 +123,7 @@ class Pacer {
       const int64_t latest = std::numeric_limits<int64_t>::max();
       waitUntil(p.due > latest - batch_ns ? latest : p.due + batch_ns);
     }
-    return p.due;
+    return p.keysBy;
   }
 
   // The wall time a pass with `emulated` picoseconds done is due at, as the
@@ -136,6 +154,7 @@ class Pacer {
   bool started_ = false;
   int64_t baseWall_ = 0, baseEmulated_ = 0;  // the first pass: wall and emulated time
   int64_t known_ = 0;                        // a wall time known to have passed
+  int unreadPasses_ = 0;                     // passes since the clock was last read
 };
 
 }  // namespace pace

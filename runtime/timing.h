@@ -15,8 +15,10 @@ void holdWhilePaused();
 
 // Called by the key poll before it looks for a key: the hold above, then
 // publishes the DAC to the display at this pass's time, and waits, idle,
-// while wall time is behind it. Returns the wall time the pass is due at (steady clock ns; the poll
-// sees only keys that came by then), or INT64_MAX when no pace is kept.
+// while wall time is behind it. Returns the wall time (steady clock ns) a
+// key must have come by for this poll to see it: the pass's due time, or
+// the clock's last reading when the pass lags (Pacer::Pass::keysBy); INT64_MAX
+// when no pace is kept.
 //
 // Passes run in batches: a pass that is early waits until a batch past its
 // due time (or a key), and the passes due by then run at once. A key is

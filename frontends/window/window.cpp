@@ -243,8 +243,10 @@ void handleEvent(Window& win, const SDL_Event& e, std::vector<uint16_t>& codes) 
   watchWindowEnd(e);
   if (win.saver) return;  // no keys: only the window's end, which ends the program as a close does
   switch (e.type) {
-    case SDL_QUIT:
-      codes.push_back(keys::kEscape);  // closing the window counts as a key
+    case SDL_QUIT:  // closing the window counts as a key, and ends a Pause key's hold too
+      for (uint16_t c : codes) keybuf::push(c);
+      codes.clear();
+      keybuf::pushEnding(keys::kEscape);
       break;
     case SDL_KEYDOWN: {
       SdlKeyResult r = biosKeyFromSdl(e.key.keysym.sym, e.key.keysym.mod);
@@ -277,7 +279,9 @@ void pollWindow(void* context, int timeout_ms) {
   }
   if (!win.endPassedOn && watchedWindowGone()) {
     win.endPassedOn = true;
-    codes.push_back(keys::kEscape);  // destroyed: as when it is closed
+    for (uint16_t c : codes) keybuf::push(c);
+    codes.clear();
+    keybuf::pushEnding(keys::kEscape);  // destroyed: as when it is closed
   }
   for (uint16_t c : codes) keybuf::push(c);
 }

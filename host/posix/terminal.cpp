@@ -141,6 +141,18 @@ void dropStaleString() {
   }
 }
 
+// The terminal the keys come from is gone (its read gave end of file or an
+// error: the window closed, the connection dropped). The program ends as it
+// does when its display goes away, whatever SIGHUP's disposition: ignored
+// (nohup, a shell's disown), nothing else would ever end it. Otherwise the
+// hang-up's own signal, sent with it, is given a moment to end it first.
+[[noreturn]] void terminalGone() {
+  struct sigaction hangUp;
+  if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  posix::finishNow(1, "whirl: lost the terminal");
+}
+
 void readerLoop() {
   std::vector<uint16_t> codes;
   for (;;) {
@@ -156,7 +168,12 @@ void readerLoop() {
       flushLateReplies(codes);
       terminal.decoder.timeout(codes);
     } else if (!readOnce(codes)) {
-      return;  // the terminal went away
+      // A background job's read fails too (SIGTTIN ignored): the terminal is
+      // still there, and someone else's for now.
+      const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+      if (foreground < 0 || foreground == getpgrp()) terminalGone();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
     }
     dropStaleString();
     for (uint16_t code : codes) keybuf::pushWaiting(code);

@@ -52,9 +52,7 @@ sleep 0.5
 ended && fail "Shift or Ctrl alone ended the program"
 
 xdotool key a
-wait_for 10 ended || fail "a key did not end the program"
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code), not 0"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
+ended_with 0 "a key"
 # Leaving the graphics mode clears the text screen, as the PC's mode set did.
 tm capture-pane -p | grep -q text-before-the-run && fail "the terminal was not cleared at the end"
 [ "$(tm display -p '#{cursor_x},#{cursor_y}')" = 0,0 ] || fail "the cursor is not at the top left"
@@ -63,32 +61,27 @@ echo "key: PASS"
 # Started in the background of a terminal: the terminal is left alone, the
 # window shows, and a key in it ends the program. (The shell here ignores
 # SIGTTOU for its jobs; an interactive one would not.)
-tm kill-server 2>/dev/null
-rm -f "$WORK/rc" "$WORK/stty.after"
-run_in_terminal 100 30 "set -m; env --default-signal=TTOU,TTIN -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' & wait \$!"
+# A key in the window ends the run with 0, the terminal's modes as before.
+key_ends_it() {
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  xdotool key a
+  ended_with 0 "$1: a key in the window"
+}
+
+rerun_in_terminal "set -m; env --default-signal=TTOU,TTIN -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' & wait \$!"
 wait_for 15 find_window || fail "started in the background, no window appeared"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-xdotool key a
-wait_for 10 ended || fail "started in the background, a key in the window did not end it"
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code) in the background, not 0"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after a run in the background"
+key_ends_it "started in the background"
 echo "background: PASS"
 
 # WHIRL_FULLSCREEN=1 (the menu entries' "Full Screen"): the window covers
 # the screen, the picture at 4:3 inside it, and a key still ends it.
-tm kill-server 2>/dev/null
-rm -f "$WORK/rc" "$WORK/stty.after"
-run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT WHIRL_FULLSCREEN=1 DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
+rerun_in_terminal "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT WHIRL_FULLSCREEN=1 DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
 wait_for 15 find_window ||
   fail "full screen: no window appeared (exit code '$(exit_code)', $(cat "$WORK/err" 2>&1), tmux: $(tm capture-pane -p 2>&1 | head -5))"
 full_size() { [ "$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')" = 1280x1024 ]; }
 wait_for 10 full_size || fail "full screen: the window is $(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p'), not the screen's 1280x1024"
 wait_for 15 colourful || fail "full screen: the rings are not in colour ($colours colours)"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-xdotool key a
-wait_for 10 ended || fail "full screen: a key did not end the program"
-[ "$(exit_code)" = 0 ] || fail "full screen: exit code $(exit_code), not 0"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "full screen: terminal modes differ after the run"
+key_ends_it "full screen"
 echo "full screen: PASS"
 
 # Started with no input at all: from a desktop launcher (GLib gives
@@ -128,30 +121,42 @@ for launcher in "${launchers[@]}"; do
   echo "$launcher: PASS"
 done
 
-# Another client destroys the window (xdotool windowclose): the end of a
-# closed window, with no X error report, and the terminal back.
-tm kill-server 2>/dev/null
-rm -f "$WORK/rc" "$WORK/stty.after"
-run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
-wait_for 15 find_window || fail "no window to destroy"
-wait_for 15 colourful || fail "no picture before the window was destroyed"
-xdotool windowclose "$WINDOW"
-wait_for 10 ended || fail "the program did not end when its window was destroyed"
-[ "$(exit_code)" = 0 ] || fail "exit code $(exit_code) for a destroyed window, not 0: $(cat "$WORK/err")"
-[ ! -s "$WORK/err" ] || fail "a destroyed window was reported: $(cat "$WORK/err")"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the window was destroyed"
-echo "window destroyed: PASS"
+# A fresh run whose window is found showing the rings; with `paused`, the
+# Pause key then holds it.
+start_run() {
+  rerun_in_terminal "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
+  wait_for 15 find_window || fail "$1: no window"
+  wait_for 15 colourful || fail "$1: no picture"
+  if [ "${2:-}" = paused ]; then
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    xdotool key Pause
+    sleep 0.3
+  fi
+}
+# The window's end, held by the Pause key or not, ends the program as ever.
+for hold in running paused; do
+  # Another client destroys the window (xdotool windowclose): the end of a
+  # closed window, with no X error report, and the terminal back.
+  start_run "window destroyed, $hold" "$hold"
+  xdotool windowclose "$WINDOW"
+  ended_with 0 "window destroyed, $hold: $(cat "$WORK/err")"
+  [ ! -s "$WORK/err" ] || fail "a destroyed window was reported: $(cat "$WORK/err")"
+  echo "window destroyed, $hold: PASS"
 
-# The X server goes away: one line saying so, exit code 1, the terminal back.
-tm kill-server 2>/dev/null
-rm -f "$WORK/rc" "$WORK/stty.after"
-run_in_terminal 100 30 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
-wait_for 15 find_window || fail "no window before the X server went"
-wait_for 15 colourful || fail "no picture before the X server went"
-kill "$XVFB_PID"
-XVFB_PID=
-wait_for 10 ended || fail "the program hung when the X server went"
-[ "$(exit_code)" = 1 ] || fail "exit code $(exit_code) when the X server went, not 1: $(cat "$WORK/err")"
-[ "$(cat "$WORK/err")" = "whirl: lost the connection to the X display server" ] || fail "unexpected message: $(cat "$WORK/err")"
-cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the X server went"
-echo "X server gone: PASS"
+  # Its connection killed (xdotool windowkill): one line saying so, exit 1.
+  start_run "connection killed, $hold" "$hold"
+  xdotool windowkill "$WINDOW"
+  ended_with 1 "connection killed, $hold: $(cat "$WORK/err")"
+  [ "$(cat "$WORK/err")" = "whirl: lost the connection to the X display server" ] || fail "unexpected message: $(cat "$WORK/err")"
+  echo "connection killed, $hold: PASS"
+
+  # The X server goes away: one line saying so, exit code 1, the terminal
+  # back; then a server of its own again for what follows.
+  start_run "X server gone, $hold" "$hold"
+  kill "$XVFB_PID"
+  XVFB_PID=
+  ended_with 1 "X server gone, $hold: $(cat "$WORK/err")"
+  [ "$(cat "$WORK/err")" = "whirl: lost the connection to the X display server" ] || fail "unexpected message: $(cat "$WORK/err")"
+  echo "X server gone, $hold: PASS"
+  start_xvfb
+done

@@ -20,6 +20,18 @@ namespace {
 // WHIRL1 with the rings shown in the terminal, with no display server.
 PtyRun startWhirl1() { return startOnPty(WHIRL1_PATH, {"WHIRL_DISPLAY=terminal", "COLORTERM=truecolor"}); }
 
+// Waits for the end, reading what the program writes meanwhile as a
+// terminal would: it ends with `code`, the terminal's modes put back.
+void expectEndWithModesBack(PtyRun& run, int code, const char* why = "") {
+  std::thread drain([&] { readFor(run.master, 1500); });
+  EXPECT_EQ(waitExit(run.pid, 10), code) << why;
+  drain.join();
+  termios after;
+  ASSERT_EQ(tcgetattr(run.master, &after), 0);
+  EXPECT_TRUE(sameModes(after, run.before)) << "the terminal was left raw";
+  close(run.master);
+}
+
 TEST(TerminalExit, EverySignalThatEndsTheProgramPutsTheModesBack) {
   for (int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE}) {
     SCOPED_TRACE(strsignal(sig));
@@ -29,13 +41,7 @@ TEST(TerminalExit, EverySignalThatEndsTheProgramPutsTheModesBack) {
     tcgetattr(run.master, &during);
     EXPECT_FALSE(sameModes(during, run.before)) << "the terminal is not in raw mode while running";
     kill(run.pid, sig);
-    std::thread drain([&] { readFor(run.master, 1500); });
-    EXPECT_EQ(waitExit(run.pid, 10), 128 + sig);
-    drain.join();
-    termios after;
-    ASSERT_EQ(tcgetattr(run.master, &after), 0);
-    EXPECT_TRUE(sameModes(after, run.before));
-    close(run.master);
+    expectEndWithModesBack(run, 128 + sig);
   }
 }
 
@@ -50,13 +56,7 @@ TEST(TerminalExit, ASigcontRightAfterTheSigtermTakesNothingBack) {
       readFor(run.master, 250);
       kill(run.pid, SIGTERM);
       kill(run.pid, SIGCONT);
-      std::thread drain([&] { readFor(run.master, 1500); });
-      EXPECT_EQ(waitExit(run.pid, 10), 143);
-      drain.join();
-      termios after;
-      ASSERT_EQ(tcgetattr(run.master, &after), 0);
-      EXPECT_TRUE(sameModes(after, run.before)) << "the terminal was left raw";
-      close(run.master);
+      expectEndWithModesBack(run, 143);
     }
   }
 }
@@ -83,13 +83,7 @@ TEST(TerminalExit, AbsurdTerminalSizesKeepMemorySmallAndAKeyEndsIt) {
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 100 * 1024) << "the terminal display grew to " << peak << " kB";
     ASSERT_EQ(write(run.master, "x", 1), 1);
-    std::thread drain([&] { readFor(run.master, 1500); });
-    EXPECT_EQ(waitExit(run.pid, 10), 0) << "a key did not end it";
-    drain.join();
-    termios after;
-    ASSERT_EQ(tcgetattr(run.master, &after), 0);
-    EXPECT_TRUE(sameModes(after, run.before));
-    close(run.master);
+    expectEndWithModesBack(run, 0, "a key did not end it");
   }
 }
 
@@ -163,6 +157,29 @@ TEST(TerminalExit, HostileAnswersNeitherSwallowKeysNorBecomeThem) {
     ASSERT_EQ(tcgetattr(run.master, &after), 0);
     EXPECT_TRUE(sameModes(after, run.before));
     close(run.master);
+  }
+}
+
+// With SIGHUP ignored (nohup, a shell's disown), a terminal that goes away
+// (its window closed) still ends the program, as a lost display does: with
+// the rings in it, headless, and at WHIRL1B's prompt.
+TEST(TerminalExit, ATerminalThatGoesAwayEndsTheProgramEvenWithSighupIgnored) {
+  const struct {
+    const char* program;
+    const char* display;
+  } cases[] = {{WHIRL1_PATH, "WHIRL_DISPLAY=terminal"}, {WHIRL1_PATH, "WHIRL_DISPLAY=headless"},
+               {WHIRL1B_PATH, "WHIRL_DISPLAY=headless"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.display);
+    // Ignored here, it is ignored in the program, as a shell's nohup leaves it.
+    struct sigaction ignore {}, was {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &was);
+    PtyRun run = startOnPty(c.program, {c.display, "COLORTERM=truecolor"});
+    sigaction(SIGHUP, &was, nullptr);
+    readFor(run.master, 700);
+    close(run.master);  // the terminal window closed
+    EXPECT_EQ(waitExit(run.pid, 5), 1) << "still running after the terminal went away";
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "machine/pace.h"
@@ -181,11 +182,12 @@ struct PollRun {
   int64_t keySeenAt;  // the wall time the key was seen
 };
 
-PollRun runUntilKey(int64_t batch_ns, int64_t keyArrival, int64_t step_ps) {
+PollRun runUntilKey(int64_t batch_ns, int64_t keyArrival, int64_t step_ps, double factor = 1,
+                    int64_t passWork_ns = 20'000) {
   FakeClock clock;
   const int64_t start = clock.now;
   const int64_t arrival = start + keyArrival;
-  pace::Pacer pacer(1);
+  pace::Pacer pacer(factor);
   PollRun run{0, 0, 0};
   auto keyWaiting = [&] { return clock.now >= arrival; };
   // The wait ends at its deadline, or when the key comes before it.
@@ -194,12 +196,28 @@ PollRun runUntilKey(int64_t batch_ns, int64_t keyArrival, int64_t step_ps) {
     clock.now = std::max(clock.now, std::min(deadline, arrival > clock.now ? arrival : deadline));
   };
   for (int pass = 0;; ++pass) {
-    clock.now += 20'000;  // the pass's own work: 20 us
+    clock.now += passWork_ns;  // the pass's own work
     const int64_t due = pacer.keep(int64_t(pass) * step_ps, std::ref(clock), waitUntil, keyWaiting, batch_ns);
-    if (keyWaiting() && arrival <= due) {
+    // Seen, or never (given up 10 s after it came).
+    if ((keyWaiting() && arrival <= due) || clock.now > arrival + 10'000'000'000) {
       run.passesBeforeTheKey = pass;
       run.keySeenAt = clock.now;
       return run;
+    }
+  }
+}
+
+// However large the factor, up to the largest double, a key is seen within a
+// millisecond or so of its arrival once the pace has run a while, as with no
+// pace: the due times of a pace no host keeps stop holding keys back.
+TEST(Pacer, AFactorNoHostKeepsUpWithSeesAKeyAsSoonAsNoPace) {
+  for (double factor : {1e4, 3e5, 1e6, 1e7, 1e13, 1e100, std::numeric_limits<double>::max()}) {
+    for (int64_t batch : {kBatch_ns, kUnwatchedBatch_ns}) {
+      SCOPED_TRACE(testing::Message() << "factor " << factor << ", batches of " << batch << " ns");
+      // WHIRL1's step, its passes 150 ns of work each, the key 300 ms in.
+      PollRun run = runUntilKey(batch, 300'000'000, 1'020'000'000, factor, 150);
+      EXPECT_LE(run.keySeenAt - (1'000'000'000 + 300'000'000), 1'000'000) << "seen within 1 ms of its arrival";
+      EXPECT_EQ(run.waits, 0) << "a pace no host keeps never waits";
     }
   }
 }

@@ -274,7 +274,8 @@ void toplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
   w.width = width > 0 ? width : w.firstWidth;
   w.height = height > 0 ? height : w.firstHeight;
 }
-void toplevelClose(void*, xdg_toplevel*) { keybuf::push(keys::kEscape); }  // closing counts as a key
+// Closing counts as a key, and ends a Pause key's hold too.
+void toplevelClose(void*, xdg_toplevel*) { keybuf::pushEnding(keys::kEscape); }
 void toplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevelListener{toplevelConfigure, toplevelClose, toplevelBounds, toplevelCapabilities};
