@@ -93,6 +93,20 @@ rc=$?
 [ "$rc" = 0 ] || fail "WHIRL1B with XSCREENSAVER_WINDOW: exit code $rc ($(cat "$WORK/b.out"))"
 grep -q 'Enter speed value' "$WORK/b.out" || fail "WHIRL1B did not prompt: $(cat "$WORK/b.out")"
 
+# --- An InputOnly window, which nothing can draw into: refused as an id that
+# names no window is, with the report and 255, not a quiet end.
+"$PLAIN_WINDOW" 500 300 input-only > "$WORK/input_only.out" &
+INPUT_ONLY_PID=$!
+wait_for 10 test -s "$WORK/input_only.out" || fail "the helper made no InputOnly window"
+env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT XSCREENSAVER_WINDOW="$(head -1 "$WORK/input_only.out")" timeout 20 "$PROGRAM" \
+  < /dev/null > "$WORK/saver.out" 2> "$WORK/saver.err"
+rc=$?
+kill "$INPUT_ONLY_PID"
+[ "$rc" = 255 ] || fail "an InputOnly window gave exit code $rc, not 255: $(cat "$WORK/saver.err")"
+grep -q "names no window" "$WORK/saver.err" && grep -q "Illegal function call" "$WORK/saver.err" ||
+  fail "an InputOnly window was not refused: $(cat "$WORK/saver.err")"
+echo "InputOnly window refused: PASS"
+
 # --- The window destroyed under it, standard input closed: a quiet end, 0.
 env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT XSCREENSAVER_WINDOW="$WINDOW" "$PROGRAM" \
   <&- > "$WORK/saver.out" 2> "$WORK/saver.err" &

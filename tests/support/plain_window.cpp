@@ -1,12 +1,15 @@
 // A plain X window owned by this process, for a screensaver module to draw
 // into: `plain_window WIDTH HEIGHT` maps it, prints its id (0x-hex) and
 // stays until SIGTERM. SIGUSR1 destroys the window while the owner lives on.
+// `plain_window WIDTH HEIGHT input-only`: an InputOnly window, which nothing
+// can draw into.
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 volatile sig_atomic_t destroyAsked = 0;
@@ -24,8 +27,12 @@ int main(int argc, char** argv) {
   unsigned width = argc > 1 ? unsigned(std::atoi(argv[1])) : 400;
   unsigned height = argc > 2 ? unsigned(std::atoi(argv[2])) : 300;
   int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
-                                      BlackPixel(display, screen), WhitePixel(display, screen));
+  const bool inputOnly = argc > 3 && std::string(argv[3]) == "input-only";
+  XSetWindowAttributes none{};
+  Window window = inputOnly ? XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, 0,
+                                            InputOnly, CopyFromParent, 0, &none)
+                            : XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
+                                                  BlackPixel(display, screen), WhitePixel(display, screen));
   XStoreName(display, window, "plain_window");
   XMapWindow(display, window);
   XSync(display, False);

@@ -36,11 +36,12 @@ void watchWindow(Window window) {
 }
 
 // On a connection of its own, so that a bad id fails before SDL looks at it.
+// An InputOnly window is no window to draw in: refused as no window is.
 bool windowExists(Window window) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   XWindowAttributes attributes;
-  bool exists = XGetWindowAttributes(display, window, &attributes) != 0;
+  bool exists = XGetWindowAttributes(display, window, &attributes) != 0 && attributes.c_class == InputOutput;
   XSync(display, False);
   XCloseDisplay(display);
   return exists && !saver.gone;
