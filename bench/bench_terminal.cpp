@@ -19,7 +19,7 @@ namespace {
 // differ from one encoded frame to the next as they do on screen.
 std::vector<std::vector<uint32_t>> animationFrames(int count) {
   record::drawStartPicture();
-  std::vector<std::vector<uint32_t>> frames(size_t(count), std::vector<uint32_t>(vga::kScreenBytes));
+  std::vector<std::vector<uint32_t>> frames(static_cast<size_t>(count), std::vector<uint32_t>(vga::kScreenBytes));
   for (auto& frame : frames) {
     for (int i = 0; i < 37; ++i) rotatePalette();
     convertScreen(frame.data());

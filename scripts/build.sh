@@ -9,5 +9,7 @@ BUILD_PACKAGES="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib
 
 . scripts/install-missing.sh
 install_missing $BUILD_PACKAGES ${EXTRA_PACKAGES:-}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# WHIRL_CMAKE_ARGS: more options for the configure step (scripts/test.sh
+# turns warnings into errors).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release ${WHIRL_CMAKE_ARGS:-} >/dev/null
 cmake --build build -j "$(nproc)"

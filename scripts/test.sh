@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs every test: the unit and
+# Installs what the tests need, builds (with g++ and with clang, warnings as
+# errors), and runs every test: the unit and
 # end-to-end tests (headless, in tmux, in a window under Xvfb), the Debian
 # package's contents and lintian, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer,
@@ -15,7 +16,11 @@ export EXTRA_PACKAGES="tmux xterm kitty xvfb xdotool imagemagick x11-utils clang
   ${EXTRA_PACKAGES:-}"
 # npm comes with Debian's nodejs or with another nodejs already on the machine.
 command -v npm >/dev/null || EXTRA_PACKAGES="$EXTRA_PACKAGES npm"
-scripts/build.sh
+WHIRL_CMAKE_ARGS=-DWHIRL_WERROR=ON scripts/build.sh
+
+echo "== everything built with clang, warnings as errors"
+CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DWHIRL_WERROR=ON >/dev/null
+cmake --build build-clang -j "$(nproc)"
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
