@@ -52,6 +52,9 @@ class Pacer {
   // steps round to nothing, say) is found out, and let go, however slowly
   // its due times move.
   static constexpr int kUnreadPasses = 2048;
+  // Passes behind by more than this, and gaining nothing, lag: the pace is
+  // more than this host keeps.
+  static constexpr int64_t kLagging_ns = 1'000'000;
 
   explicit Pacer(double factor) : ns_per_ps_(1.0 / (1000.0 * factor)) {}
 
@@ -61,10 +64,11 @@ class Pacer {
   // `batch_ns` behind are a batch's own (keep, below) and not lag.
   //
   // `keysBy`: a key that came by then is this pass's to see. That is the due
-  // time, so that a key ends the pass it would with a wait for every pass;
-  // but a pass that lags past its batch (the pace is more than this host
-  // keeps) sees the keys that came by the clock's last reading, as a loop
-  // with no pace would, instead of waiting for due times that may never
+  // time, so that a key ends the pass it would with a wait for every pass,
+  // while the passes keep the pace or catch up with it (a batch's do). Once
+  // they fall behind and stop gaining (the pace is more than this host
+  // keeps), a pass sees the keys that came by the clock's last reading, as a
+  // loop with no pace would, instead of waiting for due times that may never
   // catch up.
   struct Pass {
     int64_t due;
@@ -80,24 +84,31 @@ class Pacer {
       return {baseWall_, false, baseWall_};
     }
     const int64_t due = dueAfter(emulated - baseEmulated_);
-    const int64_t lagging = batch_ns + kMaxLag_ns / 2;  // behind by this much (or more): lagging
     // On time or behind, as last seen: no clock needed, but now and then.
-    if (due <= known_ && ++unreadPasses_ < kUnreadPasses)
-      return {due, false, known_ - due >= lagging ? known_ : due};
+    if (due <= known_ && ++unreadPasses_ < kUnreadPasses) return {due, false, lagging_ ? known_ : due};
     unreadPasses_ = 0;
     const int64_t t = now();
     if (due > t) {
       // A saturated deadline is never reached: it is not known to pass.
       if (due != std::numeric_limits<int64_t>::max()) known_ = due;
+      lagging_ = false;
+      lastLag_ = std::numeric_limits<int64_t>::max();  // the next reading behind is a batch's start
       return {due, true, due};
     }
     known_ = t;
-    if (t - due > kMaxLag_ns + batch_ns) {
-      const int64_t letGo = (t - due) - batch_ns - kMaxLag_ns / 2;
+    int64_t lag = t - due;
+    if (lag > kMaxLag_ns + batch_ns) {
+      const int64_t letGo = lag - batch_ns - kMaxLag_ns / 2;
       baseWall_ += letGo;
+      lag -= letGo;
+      lastLag_ = lag;
+      lagging_ = true;
       return {due + letGo, false, t};
     }
-    return {due, false, t - due >= lagging ? t : due};
+    // Behind by more than a moment, and no nearer than at the last reading.
+    lagging_ = lag > kLagging_ns && lag >= lastLag_;
+    lastLag_ = lag;
+    return {due, false, lagging_ ? t : due};
   }
 
   // For the pass now starting: the wall time to wait until, or 0 to go on at
@@ -155,6 +166,8 @@ class Pacer {
   int64_t baseWall_ = 0, baseEmulated_ = 0;  // the first pass: wall and emulated time
   int64_t known_ = 0;                        // a wall time known to have passed
   int unreadPasses_ = 0;                     // passes since the clock was last read
+  int64_t lastLag_ = std::numeric_limits<int64_t>::max();  // how far behind at that reading
+  bool lagging_ = false;                     // behind and not gaining, as last read
 };
 
 }  // namespace pace

@@ -211,7 +211,8 @@ PollRun runUntilKey(int64_t batch_ns, int64_t keyArrival, int64_t step_ps, doubl
 // millisecond or so of its arrival once the pace has run a while, as with no
 // pace: the due times of a pace no host keeps stop holding keys back.
 TEST(Pacer, AFactorNoHostKeepsUpWithSeesAKeyAsSoonAsNoPace) {
-  for (double factor : {1e4, 3e5, 1e6, 1e7, 1e13, 1e100, std::numeric_limits<double>::max()}) {
+  // 7500: the host a tenth too slow for the pace, its passes falling behind slowly.
+  for (double factor : {7500.0, 1e4, 3e5, 1e6, 1e7, 1e13, 1e100, std::numeric_limits<double>::max()}) {
     for (int64_t batch : {kBatch_ns, kUnwatchedBatch_ns}) {
       SCOPED_TRACE(testing::Message() << "factor " << factor << ", batches of " << batch << " ns");
       // WHIRL1's step, its passes 150 ns of work each, the key 300 ms in.
