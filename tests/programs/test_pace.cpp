@@ -166,38 +166,29 @@ TEST(Pace, BadValuesAreRefusedBeforeTheTerminalIsTouched) {
 namespace {
 
 // Every factor WHIRL_PACE takes, from the smallest to the largest double:
-// a key ends the program about as soon as with no pace at all, and none
-// runs faster than no pace.
-TEST(Pace, EveryFactorEndsOnAKeyAsSoonAsUnlimitedAndNoneRunsFaster) {
-  struct Ended {
-    long long keyToEnd_ms;
-    double passesPerSecond;
-  };
-  auto run = [](const std::string& pace) {
-    PtyRun run = startOnPty(WHIRL1_PATH, {"WHIRL_DISPLAY=headless", "WHIRL_STATS=1", "WHIRL_PACE=" + pace});
-    std::string shown = readFor(run.master, 400);
+// a key ends the program about as soon as with no pace at all.
+// (bench/main_loop.sh sets their passes a second beside unlimited's.)
+TEST(Pace, EveryFactorEndsOnAKeyAsSoonAsUnlimited) {
+  // Milliseconds from the key to the end.
+  auto keyToEnd_ms = [](const std::string& pace) {
+    PtyRun run = startOnPty(WHIRL1_PATH, {"WHIRL_DISPLAY=headless", "WHIRL_PACE=" + pace});
+    readFor(run.master, 400);
     auto pressed = Clock::now();
     EXPECT_EQ(write(run.master, "x", 1), 1);
-    std::thread drain([&] { shown += readFor(run.master, 1000); });
+    std::thread drain([&] { readFor(run.master, 1000); });
     const int code = waitExit(run.pid, 10);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count();
     drain.join();
     close(run.master);
     EXPECT_EQ(code, 0) << pace;
-    std::smatch m;
-    double rate = 0;
-    if (std::regex_search(shown, m, std::regex(R"(\((\d+) per second\))"))) rate = std::stod(m[1]);
-    return Ended{ms, rate};
+    return ms;
   };
-  Ended unlimited = run("unlimited");
+  const auto unlimited = keyToEnd_ms("unlimited");
   for (const char* factor : {"1e-300", "1e-6", "1", "1e4", "3e5", "1e6", "1e7", "1e13", "1e100", "1e200",
                              "1.7976931348623157e308"}) {
     SCOPED_TRACE(std::string("WHIRL_PACE=") + factor);
-    const Ended paced = run(factor);
     // Generous for a loaded machine; bench/main_loop.sh measures it.
-    EXPECT_LT(paced.keyToEnd_ms, unlimited.keyToEnd_ms + 100);
-    // The same flat-out loop as no pace, give or take a busy machine's noise.
-    EXPECT_LT(paced.passesPerSecond, unlimited.passesPerSecond * 1.5);
+    EXPECT_LT(keyToEnd_ms(factor), unlimited + 100);
   }
 }
 
