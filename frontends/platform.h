@@ -1,6 +1,6 @@
 // What the display driver (frontends/display.cpp) needs of the system beyond
 // host/host.h. Each desktop host implements it once: frontends/posix/ for
-// POSIX.
+// POSIX, frontends/windows/ for Windows.
 #pragma once
 
 #include <cstddef>

@@ -31,6 +31,16 @@ constexpr uint16_t kSpecial[] = {
 };
 static_assert(sizeof(kSpecial) / sizeof(kSpecial[0]) == 15);
 
+// keys::charKey of every byte, worked out once rather than for every key.
+struct CharKeys {
+  uint16_t key[256];
+  CharKeys() {
+    for (int b = 0; b < 256; ++b) key[b] = keys::charKey(uint8_t(b));
+  }
+  uint16_t operator[](uint8_t b) const { return key[b]; }
+};
+const CharKeys kCharKeys;
+
 // A screen as a run of cells in reading order, starting at the row of "? ".
 struct Cells {
   int width;
@@ -66,6 +76,7 @@ struct Cells {
 };
 Cells wide{80, {}}, narrow{13, {}};
 Cells* current;
+std::string before;  // the line before each key
 
 constexpr host::TextScreen kCellScreen{
     true,
@@ -99,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (b >= 0xF0) {
       key = kSpecial[b - 0xF0];
     } else {
-      key = keys::charKey(b);
+      key = kCharKeys[b];
     }
 
-    const std::string before = ed.line;
+    before.assign(ed.line);  // the same buffer each key: no allocation
     const bool wasInsert = ed.insert;
     EditEffect e = ed.feed(key);
 
@@ -115,7 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       check(e.redrawFrom <= before.size() && e.redrawFrom <= ed.line.size(), "redraw position beyond the line");
       check(ed.line.compare(0, e.redrawFrom, before, 0, e.redrawFrom) == 0, "change before the redraw position");
-      check(ed.line.substr(e.redrawFrom, 1) != before.substr(e.redrawFrom, 1), "nothing changed at the redraw position");
+      const bool inNew = e.redrawFrom < ed.line.size(), inOld = e.redrawFrom < before.size();
+      const bool changedThere = inNew != inOld || (inNew && ed.line[e.redrawFrom] != before[e.redrawFrom]);
+      check(changedThere, "nothing changed at the redraw position");
     }
 
     for (int k = 0; k < 2; ++k) {

@@ -1,6 +1,7 @@
 // The one seam each build implements: what the runtime needs of the system it
-// runs on. The desktop implements it in host/posix/ and frontends/, the
-// browser page in web/. Nothing above the runtime calls it.
+// runs on. The desktop implements it in host/posix/ and frontends/, Windows
+// in host/windows/ and frontends/, the browser page in web/, and host/null/
+// for the tests and tools. Nothing above the runtime calls it.
 #pragma once
 
 #include <cstddef>

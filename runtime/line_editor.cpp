@@ -1,6 +1,7 @@
 #include "runtime/line_editor.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "machine/keycodes.h"
 
@@ -114,8 +115,22 @@ void LineEditor::reset() {
 EditEffect LineEditor::feed(uint16_t key) {
   EditEffect effect;
   effect.oldLength = line.size();
-  const std::string before = line;
   const bool wasInsert = insert;
+  const Command command = decode(key);
+  // What a key changes starts at the cursor or the character before it (the
+  // whole line for EraseLine): the old tail from there, kept to find the
+  // first character that changed. On the stack, a line being short (a
+  // longer one, never made here, on the heap).
+  const size_t from = command == Command::EraseLine || cursor == 0 ? 0 : std::min(cursor - 1, line.size());
+  char shortCopy[kMaxLineLength];
+  std::string longCopy;
+  std::string_view before;
+  if (line.size() - from <= kMaxLineLength) {
+    before = std::string_view(shortCopy, line.copy(shortCopy, line.size() - from, from));
+  } else {
+    longCopy = line.substr(from);
+    before = longCopy;
+  }
 
   // Writes one character at the cursor; false if the line is full.
   auto type = [&](char c) {
@@ -129,7 +144,6 @@ EditEffect LineEditor::feed(uint16_t key) {
     return true;
   };
 
-  const Command command = decode(key);
   if (endsInsertMode(command)) insert = false;
 
   switch (command) {
@@ -206,9 +220,10 @@ EditEffect LineEditor::feed(uint16_t key) {
   }
 
   effect.shapeChanged = insert != wasInsert;
-  auto [diffNew, diffOld] = std::mismatch(line.begin(), line.end(), before.begin(), before.end());
-  if (diffNew != line.end() || diffOld != before.end()) {
-    effect.redrawFrom = static_cast<size_t>(diffNew - line.begin());
+  const std::string_view after = std::string_view(line).substr(from);
+  auto [diffNew, diffOld] = std::mismatch(after.begin(), after.end(), before.begin(), before.end());
+  if (diffNew != after.end() || diffOld != before.end()) {
+    effect.redrawFrom = from + static_cast<size_t>(diffNew - after.begin());
   }
   return effect;
 }

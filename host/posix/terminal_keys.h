@@ -38,8 +38,8 @@ class TerminalKeyDecoder {
 
   State state_ = State::Ground;
   std::string params_;
-  uint8_t held_ = 0;
+  uint8_t held_ = 0;  // EscapeChar: the character after the Esc
   int reportsExpected_ = 0;
-  int reportRow_ = 0, reportColumn_ = 0;  // EscapeChar: the character after the Esc
+  int reportRow_ = 0, reportColumn_ = 0;  // the last cursor position report, 1-based
   Utf8Decoder utf8_;
 };
