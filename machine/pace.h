@@ -51,7 +51,7 @@ class Pacer {
   // many does: a pace this host cannot keep (a factor so large that its
   // steps round to nothing, say) is found out, and let go, however slowly
   // its due times move.
-  static constexpr int kUnreadPasses = 2048;
+  static constexpr int kUnreadPasses = 64;
   // Passes behind by more than this, and gaining nothing, lag: the pace is
   // more than this host keeps.
   static constexpr int64_t kLagging_ns = 1'000'000;

@@ -101,7 +101,7 @@ TEST(Pacer, AHostThatFallsBehindGoesOnWithoutABurstOrAClockReadAPass) {
     if (pacer.waitUntil(emulated, std::ref(clock))) ++waits;
   }
   EXPECT_EQ(waits, 0);
-  EXPECT_LT(clock.reads, 100) << "the clock is read only now and then when behind";
+  EXPECT_LT(clock.reads, 100000 / pace::Pacer::kUnreadPasses + 100) << "the clock is read only now and then when behind";
 
   // A stall of a second: afterwards the passes are not run off at once to
   // catch up, the pace starts again from close behind.
