@@ -30,6 +30,8 @@ start_xvfb() {
   rm -f "$fifo"
   [ -n "$n" ] || fail "no X server could be started"
   export DISPLAY=":$n"
+  # The window under test is the X11 one, even run from a Wayland desktop.
+  unset WAYLAND_DISPLAY
   wait_for 10 test -e "/tmp/.X11-unix/X$n" || fail "the X server :$n did not come up"
 }
 
