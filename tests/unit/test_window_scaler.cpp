@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontends/window/scaler.h"
+#include "frontends/window/wayland/wayland_sizes.h"
 
 namespace {
 
@@ -171,6 +172,36 @@ TEST(WindowScaler, PictureRectIsTheLargestCentredFourByThree) {
     EXPECT_EQ(r.y, c.want.y) << c.w << " x " << c.h;
     EXPECT_EQ(r.width, c.want.width) << c.w << " x " << c.h;
     EXPECT_EQ(r.height, c.want.height) << c.w << " x " << c.h;
+  }
+}
+
+// The Wayland window's first size and its buffers' device pixels, at the
+// outputs' integer scale or a fractional one through the viewport.
+TEST(WaylandSizes, FirstMultipleAndBufferInDevicePixels) {
+  struct First {
+    int width, height, scale, multiple;
+  };
+  for (First c : {First{2048, 1280, 2, 2}, First{1920, 1080, 1, 4}, First{3840, 2160, 2, 4},
+                  First{1024, 640, 2, 1}, First{0, 0, 1, 2}}) {
+    EXPECT_EQ(firstMultiple(c.width, c.height, c.scale), c.multiple) << c.width << " x " << c.height << " at " << c.scale;
+  }
+  struct Case {
+    int width, height, scale, scale120;
+    BufferSize want;
+  };
+  const Case cases[] = {
+      {640, 480, 1, 0, {640, 480, 1}},
+      {640, 480, 2, 0, {1280, 960, 2}},
+      {640, 480, 3, 0, {1920, 1440, 3}},
+      {640, 480, 2, 180, {960, 720, 1}},   // 150 %: the viewport scales, not the buffer
+      {640, 480, 1, 150, {800, 600, 1}},   // 125 %
+      {333, 250, 1, 150, {416, 313, 1}},   // 416.25 and 312.5, rounded half up
+  };
+  for (const Case& c : cases) {
+    const BufferSize got = bufferSizeFor(c.width, c.height, c.scale, c.scale120);
+    EXPECT_EQ(got.width, c.want.width) << c.width << " x " << c.height << " " << c.scale << " " << c.scale120;
+    EXPECT_EQ(got.height, c.want.height) << c.width << " x " << c.height << " " << c.scale << " " << c.scale120;
+    EXPECT_EQ(got.bufferScale, c.want.bufferScale) << c.width << " x " << c.height;
   }
 }
 

@@ -31,6 +31,7 @@
 #include "frontends/frontend.h"
 #include "frontends/window/scaler.h"
 #include "frontends/window/wayland/wayland_keys.h"
+#include "frontends/window/wayland/wayland_sizes.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
 #include "host/posix/settings.h"
@@ -372,16 +373,13 @@ int64_t msFromNow(int ms) { return pace::wallNow_ns() + int64_t(ms) * 1'000'000;
 
 // --- Opening ---
 
-// The largest whole multiple of 320 x 240 that fits the output with room to
-// spare, in the compositor's units.
+// The window's first size, for the largest output it is on (or of all).
 void chooseFirstSize(Wayland& w) {
   int width = 0, height = 0, scale = 1;
   forShownOutputs(w, [&](const Output& o) {
     if (o.width > width) width = o.width, height = o.height, scale = o.scale;
   });
-  int k = 2;
-  if (width > 0 && height > 0)
-    k = std::max(1, std::min(width / scale * 9 / 10 / 320, height / scale * 9 / 10 / 240));
+  const int k = firstMultiple(width, height, scale);
   w.firstWidth = 320 * k;
   w.firstHeight = 240 * k;
 }
@@ -553,9 +551,8 @@ void presentWayland(void* context, const Frame& frame) {
   // The buffer in device pixels: the fractional scale through the viewport,
   // else the outputs' integer scale.
   const bool fractional = w.viewport && w.scale120 > 0;
-  const int scale = fractional ? 1 : integerScale(w);
-  const int width = fractional ? int((int64_t(w.width) * w.scale120 + 60) / 120) : w.width * scale;
-  const int height = fractional ? int((int64_t(w.height) * w.scale120 + 60) / 120) : w.height * scale;
+  const BufferSize size = bufferSizeFor(w.width, w.height, integerScale(w), fractional ? w.scale120 : 0);
+  const int width = size.width, height = size.height, scale = size.bufferScale;
   Buffer* b = freeBuffer(w, width, height);
   if (!b) {  // all still the compositor's: a frame later
     if (!dispatchUntil(w, [&] { return std::any_of(std::begin(w.buffers), std::end(w.buffers), [](const Buffer& x) { return !x.busy; }); }, msFromNow(50)))
