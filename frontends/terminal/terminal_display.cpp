@@ -61,6 +61,9 @@ struct TerminalDisplay {
   // the restore then.
   std::string sixelSetup, sixelRestore;
   term::SixelPicture sixelPicture;
+  // In 24-bit or 256 colours: nothing to put back but, on the Linux
+  // console, the screen (below).
+  std::string cellsRestore;
   // In kitty mode: what deletes the image and its frames, the restore then.
   std::string kittyRestore;
   term::KittyPicture kittyPicture;
@@ -217,9 +220,15 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   buildSixelSetup(td);
   const bool sixel = td.mode == Mode::Sixel || td.mode == Mode::SixelRedrawn;
   td.kittyRestore = term::kittyDeleteImage();
-  posix::setTerminalRestore(td.mode == Mode::Kitty ? &td.kittyRestore
-                            : sixel               ? &td.sixelRestore
-                                                  : &td.paletteRestore);
+  std::string& restore = td.mode == Mode::Kitty     ? td.kittyRestore
+                         : sixel                   ? td.sixelRestore
+                         : td.mode == Mode::Palette ? td.paletteRestore
+                                                   : td.cellsRestore;
+  // The Linux console has no alternate screen: the picture was drawn on the
+  // user's screen itself, which is cleared, as the mode's end would.
+  const char* termName = posix::settings().term;
+  if (termName && std::strcmp(termName, "linux") == 0) restore.append("\x1b[0m\x1b[H\x1b[2J");
+  posix::setTerminalRestore(&restore);
   td.picture.setDepth(td.mode == Mode::Colour256 ? term::ColourDepth::Palette256 : term::ColourDepth::TrueColour);
   td.picture.setSync(td.report.syncOutput());
   td.palettePicture.setSync(td.report.syncOutput());
@@ -266,8 +275,9 @@ void presentTerminal(void* context, const Frame& frame) {
       posix::writeWhole(td.frameBytes, kFrameStall_ms);
       return;
     }
-    // The terminal became too small for the picture in pixels: cells, from now on.
-    td.mode = td.report.known[term::kFirstTerminalEntry] ? Mode::Palette : Mode::TrueColour;
+    // The terminal became too small for the picture in pixels: cells, from
+    // now on, in colours that leave its palette alone.
+    td.mode = Mode::TrueColour;
   }
   if (td.mode == Mode::Palette) {
     if (td.paletteLost.exchange(false)) td.palettePicture.forgetPalette();
@@ -292,6 +302,7 @@ void presentTerminal(void* context, const Frame& frame) {
     pixels = td.pixels.data();
   }
   td.picture.encode(pixels, td.frameBytes);
+  posix::armTerminalRestore();
   posix::writeWhole(td.frameBytes, kFrameStall_ms);
 }
 

@@ -183,4 +183,24 @@ TEST(TerminalExit, ATerminalThatGoesAwayEndsTheProgramEvenWithSighupIgnored) {
   }
 }
 
+// The end leaves the user's screen as it was where the picture was on the
+// alternate screen, and clears it on the Linux console, which has none.
+TEST(TerminalExit, TheUsersScreenIsClearedOnlyWhereThePictureWasOnIt) {
+  for (const auto& [term, cleared] : {std::pair{"TERM=linux", true}, std::pair{"TERM=xterm-256color", false}}) {
+    SCOPED_TRACE(term);
+    PtyRun run = startOnPty(WHIRL1_PATH, {"WHIRL_DISPLAY=terminal", term});
+    std::string shown = readFor(run.master, 1500);
+    ASSERT_NE(shown.find("\xe2\x96\x80"), std::string::npos) << "no picture";
+    ASSERT_EQ(write(run.master, "x", 1), 1);
+    std::string rest;
+    std::thread drain([&] { rest = readFor(run.master, 1500); });
+    EXPECT_EQ(waitExit(run.pid, 10), 0);
+    drain.join();
+    shown += rest;
+    const size_t lastCells = shown.rfind("\xe2\x96\x80");
+    EXPECT_EQ(shown.find("\x1b[H\x1b[2J", lastCells) != std::string::npos, cleared);
+    close(run.master);
+  }
+}
+
 }  // namespace
