@@ -22,6 +22,15 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
+// The first `n` characters of `a` and `b` (both that long) are the same; a
+// plain loop, not the C library's memcmp, which the address sanitizer's
+// interceptor checks at a cost each time.
+bool samePrefix(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Bytes F0h..FEh stand for the editing keys; FFh takes the next two bytes as
 // a raw key code; any other byte is that character.
 constexpr uint16_t kSpecial[] = {
@@ -69,8 +78,9 @@ struct Cells {
     for (size_t i = at; i < at + size_t(n) && i < cells.size(); ++i) cells[i] = ' ';
   }
   void expect(const LineEditor& ed) const {
-    check(cells.compare(2, ed.line.size(), ed.line) == 0, "screen does not show the line");
-    check(cells.find_first_not_of(' ', 2 + ed.line.size()) == std::string::npos, "stale characters after the line");
+    check(cells.size() >= 2 + ed.line.size() && samePrefix(cells.data() + 2, ed.line.data(), ed.line.size()),
+          "screen does not show the line");
+    for (size_t i = 2 + ed.line.size(); i < cells.size(); ++i) check(cells[i] == ' ', "stale characters after the line");
     check(at == 2 + ed.cursor, "screen cursor is not the editor's");
   }
 };
@@ -125,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(ed.line == before, "line changed without a redraw position");
     } else {
       check(e.redrawFrom <= before.size() && e.redrawFrom <= ed.line.size(), "redraw position beyond the line");
-      check(ed.line.compare(0, e.redrawFrom, before, 0, e.redrawFrom) == 0, "change before the redraw position");
+      check(samePrefix(ed.line.data(), before.data(), e.redrawFrom), "change before the redraw position");
       const bool inNew = e.redrawFrom < ed.line.size(), inOld = e.redrawFrom < before.size();
       const bool changedThere = inNew != inOld || (inNew && ed.line[e.redrawFrom] != before[e.redrawFrom]);
       check(changedThere, "nothing changed at the redraw position");
