@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 export EXTRA_PACKAGES="tmux xterm kitty xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev
   emscripten chromium fonts-dejavu-core lintian appstream desktop-file-utils dpkg-dev groff-base man-db
-  wine64 python3 unzip weston
+  wine64 python3 unzip weston g++-multilib
   ${EXTRA_PACKAGES:-}"
 # npm comes with Debian's nodejs or with another nodejs already on the machine.
 command -v npm >/dev/null || EXTRA_PACKAGES="$EXTRA_PACKAGES npm"
@@ -21,6 +21,12 @@ WHIRL_CMAKE_ARGS=-DWHIRL_WERROR=ON scripts/build.sh
 echo "== everything built with clang, warnings as errors"
 CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DWHIRL_WERROR=ON >/dev/null
 cmake --build build-clang -j "$(nproc)"
+
+echo "== the portable layers for i386: the same start picture as on x86-64"
+CFLAGS=-m32 CXXFLAGS=-m32 LDFLAGS=-m32 cmake -S . -B build-i386 -DCMAKE_BUILD_TYPE=Release -DWHIRL_PORTABLE_ONLY=ON \
+  -DCMAKE_SYSTEM_PROCESSOR=i686 -DWHIRL_WERROR=ON >/dev/null
+cmake --build build-i386 -j "$(nproc)"
+build-i386/picture_check
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
