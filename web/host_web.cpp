@@ -71,6 +71,7 @@ struct PageDisplay {
   uint32_t pollsUntilRead = 1;
   bool presented = false;        // a frame has been shown since the display opened
   uint64_t presentedWrites = 0;  // the DAC's data writes as that frame showed them
+  bool whole = true;             // and every row of it showed the newest state
   ScanoutMode scanout = ScanoutMode::Raster;  // WHIRL_SCANOUT
   ScanoutReader reader;          // the published states, as the beam met them
   ScanoutShown shown;
@@ -86,16 +87,20 @@ double stepsSoFar() { return double(vga::dacPortCounts.readIndex / 255); }
 void present() {
   // After the drawing only the DAC changes the picture: a frame in which no
   // colour was written looks like the last one.
+  // Until every row shows the newest state, the beam still has rows to
+  // scan: a long step lands in the picture over several frames.
   const uint64_t writes = vga::dacPortCounts.dataWrites;
-  if (page.presented && writes == page.presentedWrites) return;
+  if (page.presented && writes == page.presentedWrites && page.whole) return;
   page.presented = true;
   page.presentedWrites = writes;
+  page.whole = true;
   // The page's one thread has published every step due by now: the picture
   // is the beam's as of the newest. A state is published at each step, the
   // first one before any, so a state's number is its step count.
   page.reader.setDisplayInterval(int64_t(page.frameInterval * 1e6));
   if (page.reader.compose(page.scanout, pace::wallNow_ns(), page.canvasPixels, PixelOrder::Rgba, &page.shown)) {
     for (int y = 0; y < vga::kHeight; ++y) page.rowSteps[y] = uint32_t(page.shown.rowSequence[y]);
+    page.whole = page.shown.rowSequence[0] + 1 == timeline::published();
   } else {
     convertScreen(page.canvasPixels, PixelOrder::Rgba);
     for (uint32_t& steps : page.rowSteps) steps = uint32_t(stepsSoFar());

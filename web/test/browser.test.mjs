@@ -190,6 +190,28 @@ describe("WHIRL1", () => {
     await page.close();
   });
 
+  test("shows a long step in every row once it is made", async () => {
+    // WHIRL1B at 100000000: about 1.06 s a step. Soon after a step the DAC
+    // has rotated, every row shows that step, and the page stops presenting
+    // frames that would look the same.
+    const { page } = await openPage(browser, server, "whirl1b");
+    await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
+    await typeKeys(page, [..."100000000", "Enter"]);
+    await waitFor(page, () => whirl.graphics() && whirl.stats.steps >= 1);
+    const made = await page.evaluate(() => whirl.stats.steps);
+    await waitFor(page, (n) => whirl.stats.steps > n, made);
+    await page.waitForTimeout(150);
+    const frame = await page.evaluate(() => ({ steps: whirl.stats.steps, rowSteps: whirl.stats.rowSteps,
+                                               frames: whirl.stats.frames }));
+    assert.ok(frame.rowSteps.every((n) => n === frame.steps), `rows ${frame.rowSteps[0]}-${frame.rowSteps[199]}, the step ${frame.steps}`);
+    await page.waitForTimeout(300);
+    const later = await page.evaluate(() => ({ steps: whirl.stats.steps, frames: whirl.stats.frames }));
+    if (later.steps === frame.steps) assert.ok(later.frames - frame.frames <= 2, `${later.frames - frame.frames} frames of one state`);
+    await page.keyboard.press("x");
+    await waitFor(page, () => whirl.state === "ended");
+    await page.close();
+  });
+
   test("keeps a pace however tiny the factor", async () => {
     // At ?pace=1e-13 the second step is due long after any clock: one step,
     // and the page waits for a key instead of running unpaced.
