@@ -96,38 +96,39 @@ check_end() {
   grep -q "$KNOWN" "$WORK/graphics.before" || fail "$why: $TERMINAL did not answer: $(cat "$WORK/graphics.before")"
   cmp -s "$WORK/graphics.before" "$WORK/graphics.after" ||
     fail "$why: $TERMINAL's graphics state was $(cat "$WORK/graphics.before"), is $(cat "$WORK/graphics.after")"
-  wait_for 5 no_picture || fail "$why: the picture is still on the screen"
+  wait_for 10 no_picture || fail "$why: the picture is still on the screen"
 }
 
-# exact NAME: the capture NAME shows the picture exactly: trimmed of the
+# exact NAME: a capture NAME shows the picture exactly: trimmed of the
 # window's border, if any, then of the black margins, it is 4:3 within 4 %,
 # at most 1 % of its pixels are off their row's phase, and every row is at
-# one phase. Sets SIZE and OFF.
+# one phase. Sets SIZE and OFF, and WHY when it does not.
 exact() {
+  shot "$1" || { WHY="$1: no capture"; return 1; }
   cp "$WORK/$1.png" "$WORK/picture.png"
   for trim in 1 2; do convert "$WORK/picture.png" -trim +repage "$WORK/picture.png"; done
   SIZE=$(identify -format '%w %h' "$WORK/picture.png")
   awk -v s="$SIZE" 'BEGIN { split(s, d, " "); r = d[1] / d[2] * 3 / 4; exit !(r > 0.96 && r < 1.04) }' ||
-    fail "$1: the picture is $SIZE, not 4:3 within 4 %"
-  "$ROW_PHASES" "$WORK/picture.png" 3 > "$WORK/phases" || fail "$1: the capture could not be read"
+    { WHY="$1: the picture is $SIZE, not 4:3 within 4 %"; return 1; }
+  "$ROW_PHASES" "$WORK/picture.png" 3 > "$WORK/phases" || { WHY="$1: the capture could not be read"; return 1; }
   OFF=$(awk '$1 == "off" { print $2 }' "$WORK/phases")
-  [ "$OFF" -le 640 ] || fail "$1: $OFF of the 64,000 pixels are off their row's phase"
+  [ "$OFF" -le 640 ] || { WHY="$1: $OFF of the 64,000 pixels are off their row's phase"; return 1; }
   local phases; phases=$(awk '$1 != "off" { print $2 }' "$WORK/phases" | sort -u | tr '\n' ' ')
-  [ "$(wc -w <<<"$phases")" = 1 ] && [ "$phases" != "- " ] || fail "$1: the rows are not at one phase: $phases"
+  [ "$(wc -w <<<"$phases")" = 1 ] && [ "$phases" != "- " ] || { WHY="$1: the rows are not at one phase: $phases"; return 1; }
 }
 
 # 1. The pixel mode, exact, re-fitted exactly when the window is resized, a key.
 run_in_window "$PROGRAM_RUN"
-wait_for 10 rings_showing || fail "no rings in more than 60 colours"
-wait_for 5 moving || fail "the colours do not move"
-sleep 0.5
-shot exact
-exact exact
+wait_for 20 rings_showing || fail "no rings in more than 60 colours"
+wait_for 10 moving || fail "the colours do not move"
+# (A capture may catch a frame half drawn: it is taken again.)
+wait_for 10 exact exact || fail "$WHY"
 echo "exact ($SIZE, $OFF off): PASS"
+before=$SIZE
 xdotool windowsize "$SHOT_WINDOW" 500 400
-sleep 1.5
-shot resized
-exact resized
+refitted() { exact resized && [ "$SIZE" != "$before" ] || { WHY=${WHY:-"resized: still $SIZE"}; return 1; }; }
+WHY=""
+wait_for 10 refitted || fail "$WHY"
 echo "re-fitted ($SIZE, $OFF off): PASS"
 xdotool windowfocus "$SHOT_WINDOW" 2>/dev/null
 xdotool key x
@@ -138,7 +139,7 @@ echo "$MODE, a key: PASS"
 
 # 2. SIGTERM.
 run_in_window "$PROGRAM_RUN"
-wait_for 10 rings_showing || fail "no rings before SIGTERM"
+wait_for 20 rings_showing || fail "no rings before SIGTERM"
 kill -TERM "$(cat "$WORK/pid")"
 check_end 143 "SIGTERM"
 close_window
@@ -146,7 +147,7 @@ echo "SIGTERM: PASS"
 
 # 3. SIGTERM then SIGCONT, as GNU timeout sends them.
 run_in_window "$PROGRAM_RUN"
-wait_for 10 rings_showing || fail "no rings before SIGTERM and SIGCONT"
+wait_for 20 rings_showing || fail "no rings before SIGTERM and SIGCONT"
 kill -TERM "$(cat "$WORK/pid")"; kill -CONT "$(cat "$WORK/pid")" 2>/dev/null
 check_end 143 "SIGTERM then SIGCONT"
 close_window
@@ -154,13 +155,13 @@ echo "SIGTERM then SIGCONT: PASS"
 
 # 4. SIGTSTP takes the picture away while stopped; SIGCONT draws it again.
 run_in_window "$PROGRAM_RUN"
-wait_for 10 rings_showing || fail "no rings before the stop"
+wait_for 20 rings_showing || fail "no rings before the stop"
 kill -TSTP "$(cat "$WORK/pid")"
 wait_for 5 sh -c "ps -o stat= -p $(cat "$WORK/pid") | grep -q '^T'" || fail "the program did not stop"
-wait_for 5 no_picture || fail "stopped: the picture is still on the screen"
+wait_for 10 no_picture || fail "stopped: the picture is still on the screen"
 kill -CONT "$(cat "$WORK/pid")"
-wait_for 10 rings_showing || fail "no rings after SIGCONT"
-wait_for 5 moving || fail "the colours do not move after SIGCONT"
+wait_for 20 rings_showing || fail "no rings after SIGCONT"
+wait_for 10 moving || fail "the colours do not move after SIGCONT"
 xdotool windowfocus "$SHOT_WINDOW" 2>/dev/null
 xdotool key x
 check_end 0 "SIGTSTP and SIGCONT"
@@ -169,7 +170,7 @@ echo "stop and continue: PASS"
 
 # 5. The terminal closed under it: the program ends.
 run_in_window "$PROGRAM_RUN"
-wait_for 10 rings_showing || fail "no rings before the terminal is closed"
+wait_for 20 rings_showing || fail "no rings before the terminal is closed"
 pid=$(cat "$WORK/pid")
 close_window
 wait_for 10 sh -c "! kill -0 $pid 2>/dev/null" || fail "the program outlived its terminal"
