@@ -200,8 +200,9 @@ void drainWaitingKeys() {
 // Only when the program is the terminal's foreground.
 void takeTerminal() {
   if (!terminal.modesSaved || !posix::isForeground(STDIN_FILENO)) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &terminal.rawModes);
+  // Marked taken first: an end's signal between the two still puts them back.
   terminal.modesTaken = true;
+  tcsetattr(STDIN_FILENO, TCSANOW, &terminal.rawModes);
   if (!terminal.readerStarted.load()) {
     drainWaitingKeys();
     terminal.readerStarted.store(true);

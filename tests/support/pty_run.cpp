@@ -14,15 +14,27 @@
 PtyRun startOnPty(const std::string& path, const std::vector<std::string>& setEnv, int cols, int rows) {
   PtyRun run;
   winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+  // The child starts the program only once the modes before it are read: a
+  // loaded machine could otherwise let the program set raw mode first.
+  int go[2];
+  if (pipe(go) != 0) return run;
   run.pid = forkpty(&run.master, nullptr, nullptr, &size);
   if (run.pid == 0) {
+    close(go[1]);
+    char byte;
+    if (read(go[0], &byte, 1) != 1) _exit(127);
+    close(go[0]);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WHIRL_SCREENSHOT", "WHIRL_PACE", "WHIRL_STATS"})
       unsetenv(name);
     for (const std::string& kv : setEnv) putenv(const_cast<char*>(kv.c_str()));
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(go[0]);
   tcgetattr(run.master, &run.before);
+  ssize_t ignored = write(go[1], "x", 1);
+  (void)ignored;
+  close(go[1]);
   return run;
 }
 
