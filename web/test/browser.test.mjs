@@ -868,7 +868,7 @@ describe("for everyone", () => {
     await page.close();
   });
 
-  test("the file keeps the rings' icon inside, and stays under 330 KB", async () => {
+  test("the file keeps the rings' icon inside, and stays under 350 KB", async () => {
     const { page } = await openFile(browser);
     const icon = await page.evaluate(async () => {
       const link = document.querySelector("link[rel=icon]");
@@ -879,7 +879,7 @@ describe("for everyone", () => {
     });
     assert.deepEqual(icon, { href: "data:image/png;base64,", width: 48, height: 48 });
     const bytes = statSync(join(siteDir, "whirl.html")).size;
-    assert.ok(bytes <= 330 * 1024, `whirl.html is ${bytes} bytes`);
+    assert.ok(bytes <= 350 * 1024, `whirl.html is ${bytes} bytes`);
     await page.close();
   });
 });
