@@ -15,6 +15,7 @@ shows_picture() { tm capture-pane -p | grep -q '▀'; }
 run_to_a_key() {
   rerun_in_terminal "$2"
   wait_for 10 shows_picture || fail "$1: the picture did not appear"
+  sleep 0.3  # a few frames, which the frames' statistics line needs
   tm send-keys a
   ended_with 1 "$1"
   screen=$(tm capture-pane -p)
