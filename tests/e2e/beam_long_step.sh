@@ -3,7 +3,7 @@
 # 1.06 s a step) in the window under Xvfb, captured until a new step shows,
 # then ended by a key at once; the window's newest row shows the phase of the
 # final screenshot's palette (WHIRL_SCREENSHOT), with the raster scan-out and
-# with the frame one (at 400000000 on a host too slow for that). And at 300000, some 3 seams a capture, none back.
+# with the frame one (at 400000000 or 2000000000 on a host too slow for that). And at 300000, some 3 seams a capture, none back.
 set -u
 PROGRAM=$1
 ROW_PHASES=$2
@@ -52,8 +52,10 @@ try_key() {
 }
 
 for scanout in raster frame; do
-  # About 1.06 s a step; on a slow host 4.2 s (400000000).
+  # About 1.06 s a step; on a slow host 4.2 s (400000000); on a loaded one
+  # running a sanitizer's build 21 s (2000000000).
   try_key "$scanout" 100000000 800 || try_key "$scanout" 400000000 3500 ||
+    try_key "$scanout" 2000000000 18000 ||
     fail "$scanout: the key never came soon enough after a capture"
   [ "$SHOWN" = "$FINAL" ] || fail "$scanout: the window showed phase $SHOWN at the key, the machine was at $FINAL"
   echo "$scanout: PASS"

@@ -28,7 +28,7 @@ SCRIPT
   rm -f "$WORK/printed"
   xterm -geometry 160x50+0+0 -e bash "$WORK/run.sh" 2>/dev/null &
   XTERM_PID=$!
-  wait_for 10 sh -c "xdotool search --pid $XTERM_PID >/dev/null 2>&1" || fail "xterm did not open"
+  wait_for 20 sh -c "xdotool search --pid $XTERM_PID >/dev/null 2>&1" || fail "xterm did not open"
   SHOT_WINDOW=$(xdotool search --pid "$XTERM_PID" | head -1)
 }
 close_xterm() { kill "$XTERM_PID" 2>/dev/null; wait "$XTERM_PID" 2>/dev/null; }
