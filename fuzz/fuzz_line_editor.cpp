@@ -3,8 +3,10 @@
 // what actually changed. Accepted lines go through parseLong as at the prompt.
 // Screens of two widths, kept up to date from the effects, must show exactly
 // the line after "? " with the cursor on the editor's.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "machine/keycodes.h"
@@ -22,12 +24,32 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
-// The first `n` characters of `a` and `b` (both that long) are the same; a
-// plain loop, not the C library's memcmp, which the address sanitizer's
-// interceptor checks at a cost each time.
+// Plain loops, not the C library's memcmp, which the address sanitizer's
+// interceptor checks at a cost each time; eight bytes a step.
+uint64_t word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);  // a fixed size: one load, no call
+  return w;
+}
+
+// The first `n` characters of `a` and `b` (both that long) are the same.
 bool samePrefix(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (word(a + i) != word(b + i)) return false;
+  for (; i < n; ++i)
     if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The `n` characters from `p` are all spaces.
+bool allSpaces(const char* p, size_t n) {
+  constexpr uint64_t kSpaces = 0x2020202020202020;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (word(p + i) != kSpaces) return false;
+  for (; i < n; ++i)
+    if (p[i] != ' ') return false;
   return true;
 }
 
@@ -61,10 +83,9 @@ struct Cells {
     at = 2;
   }
   void write(const char* s, size_t n) {
-    for (size_t i = 0; i < n; ++i, ++at) {
-      if (at == cells.size()) cells += ' ';
-      cells[at] = s[i];
-    }
+    if (at + n > cells.size()) cells.resize(at + n, ' ');
+    for (size_t i = 0; i < n; ++i) cells[at + i] = s[i];
+    at += n;
     // Writing a row's last cell puts the cursor on the next row: it exists.
     if (at % width == 0 && at == cells.size()) cells += ' ';
   }
@@ -80,13 +101,13 @@ struct Cells {
   void expect(const LineEditor& ed) const {
     check(cells.size() >= 2 + ed.line.size() && samePrefix(cells.data() + 2, ed.line.data(), ed.line.size()),
           "screen does not show the line");
-    for (size_t i = 2 + ed.line.size(); i < cells.size(); ++i) check(cells[i] == ' ', "stale characters after the line");
+    check(allSpaces(cells.data() + 2 + ed.line.size(), cells.size() - 2 - ed.line.size()),
+          "stale characters after the line");
     check(at == 2 + ed.cursor, "screen cursor is not the editor's");
   }
 };
 Cells wide{80, {}}, narrow{13, {}};
 Cells* current;
-std::string before;  // the line before each key
 
 constexpr host::TextScreen kCellScreen{
     true,
@@ -123,20 +144,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       key = kCharKeys[b];
     }
 
-    before.assign(ed.line);  // the same buffer each key: no allocation
+    // The line before the key is what the wide screen shows, checked after
+    // the last key: no copy of it.
+    const char* before = wide.cells.data() + 2;
+    const size_t beforeSize = ed.line.size();
     const bool wasInsert = ed.insert;
     EditEffect e = ed.feed(key);
 
     check(ed.line.size() <= kMaxLineLength, "line longer than 255");
     check(ed.cursor <= ed.line.size(), "cursor beyond the line");
-    check(e.oldLength == before.size(), "oldLength is not the previous length");
+    check(e.oldLength == beforeSize, "oldLength is not the previous length");
     check(e.shapeChanged == (ed.insert != wasInsert), "shapeChanged does not match the insert flag");
     if (e.redrawFrom == std::string::npos) {
-      check(ed.line == before, "line changed without a redraw position");
+      check(ed.line.size() == beforeSize && samePrefix(ed.line.data(), before, beforeSize),
+            "line changed without a redraw position");
     } else {
-      check(e.redrawFrom <= before.size() && e.redrawFrom <= ed.line.size(), "redraw position beyond the line");
-      check(samePrefix(ed.line.data(), before.data(), e.redrawFrom), "change before the redraw position");
-      const bool inNew = e.redrawFrom < ed.line.size(), inOld = e.redrawFrom < before.size();
+      check(e.redrawFrom <= beforeSize && e.redrawFrom <= ed.line.size(), "redraw position beyond the line");
+      check(samePrefix(ed.line.data(), before, e.redrawFrom), "change before the redraw position");
+      const bool inNew = e.redrawFrom < ed.line.size(), inOld = e.redrawFrom < beforeSize;
       const bool changedThere = inNew != inOld || (inNew && ed.line[e.redrawFrom] != before[e.redrawFrom]);
       check(changedThere, "nothing changed at the redraw position");
     }
