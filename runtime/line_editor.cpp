@@ -100,6 +100,23 @@ bool endsInsertMode(Command c) {
   }
 }
 
+// Keys that can change the line's characters; the rest only move the
+// cursor or report, and need no copy of the old line.
+bool mayChangeLine(Command c) {
+  switch (c) {
+    case Command::DeleteLeft:
+    case Command::DeleteUnder:
+    case Command::Right:  // at the end of the line it types a space
+    case Command::EraseToEnd:
+    case Command::EraseLine:
+    case Command::Tab:
+    case Command::Type:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isWordChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -119,15 +136,16 @@ EditEffect LineEditor::feed(uint16_t key) {
   const Command command = decode(key);
   // What a key changes starts at the cursor or the character before it (the
   // whole line for EraseLine): the old tail from there, kept to find the
-  // first character that changed. On the stack, a line being short (a
-  // longer one, never made here, on the heap).
+  // first character that changed, for the keys that can change one. On the
+  // stack, a line being short (a longer one, never made here, on the heap).
+  const bool changes = mayChangeLine(command);
   const size_t from = command == Command::EraseLine || cursor == 0 ? 0 : std::min(cursor - 1, line.size());
   char shortCopy[kMaxLineLength];
   std::string longCopy;
   std::string_view before;
-  if (line.size() - from <= kMaxLineLength) {
+  if (changes && line.size() - from <= kMaxLineLength) {
     before = std::string_view(shortCopy, line.copy(shortCopy, line.size() - from, from));
-  } else {
+  } else if (changes) {
     longCopy = line.substr(from);
     before = longCopy;
   }
@@ -220,6 +238,7 @@ EditEffect LineEditor::feed(uint16_t key) {
   }
 
   effect.shapeChanged = insert != wasInsert;
+  if (!changes) return effect;
   const std::string_view after = std::string_view(line).substr(from);
   auto [diffNew, diffOld] = std::mismatch(after.begin(), after.end(), before.begin(), before.end());
   if (diffNew != after.end() || diffOld != before.end()) {
