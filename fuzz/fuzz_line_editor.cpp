@@ -87,12 +87,14 @@ struct Cells {
     for (size_t i = 0; i < n; ++i) cells[at + i] = s[i];
     at += n;
     // Writing a row's last cell puts the cursor on the next row: it exists.
-    if (at % width == 0 && at == cells.size()) cells += ' ';
+    if (at == cells.size() && at % width == 0) cells += ' ';
   }
   void move(int n) {
     check(n >= 0 || size_t(-n) <= at, "moved before the line");
     at += n;
-    check(at / width <= (cells.size() - 1) / width, "moved below the rows written");
+    // Within the cells written, or on the last row of them: a division only
+    // in the second case, as a move lands inside the line almost every time.
+    check(at < cells.size() || at / width <= (cells.size() - 1) / width, "moved below the rows written");
     if (at > cells.size()) cells.resize(at, ' ');
   }
   void erase(int n) {
