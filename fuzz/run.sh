@@ -11,6 +11,10 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
 targets=(parse_long line_editor terminal_input)
+# More options a target's runs take. The line editor's line holds at most
+# 255 characters, so longer inputs mostly repeat work; 512 keys still fill a
+# line one character at a time and edit it.
+declare -A options=([line_editor]="-max_len=512")
 
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DWHIRL_FUZZ=ON -DWHIRL_TESTS=OFF -DWHIRL_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
@@ -23,7 +27,8 @@ for t in "${targets[@]}"; do
   cp "$src/fuzz/corpus/$t/"* "$work/$t/corpus/"
   echo "== fuzz_$t for ${seconds}s"
   rc=0
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+  # shellcheck disable=SC2086  # the options split into words
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 ${options[$t]:-} \
       -artifact_prefix="$work/$t/artifacts/" "$work/$t/corpus" >"$work/$t/log" 2>&1 || rc=$?
   grep -E '^stat::number_of_executed_units' "$work/$t/log" || true
   if [[ $rc -ne 0 ]]; then
