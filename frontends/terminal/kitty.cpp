@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "machine/scanout.h"
 #include "machine/vga.h"
@@ -55,55 +56,109 @@ void KittyPicture::forget() {
 
 namespace {
 
-std::string compressed(const uint8_t* bytes, size_t size) {
-  uLongf packedSize = compressBound(uLong(size));
+void appendBig(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(v >> shift & 0xFF));
+}
+
+void appendPngChunk(std::string& out, const char* type, const std::string& data) {
+  appendBig(out, uint32_t(data.size()));
+  const size_t at = out.size();
+  out.append(type, 4).append(data);
+  appendBig(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(out.data() + at), uInt(out.size() - at))));
+}
+
+// Rows `top`..`top + rows` of the picture's compact indices, each row
+// filtered by its left neighbour (PNG filter 1), compressed: the same under
+// every DAC state.
+std::string pixelData(const std::vector<uint8_t>& compact, int top, int rows) {
+  std::string filtered;
+  filtered.reserve(size_t(rows) * (vga::kWidth + 1));
+  for (int y = top; y < top + rows; ++y) {
+    const uint8_t* row = &compact[size_t(y) * vga::kWidth];
+    filtered.push_back(1);
+    filtered.push_back(char(row[0]));
+    for (int x = 1; x < vga::kWidth; ++x) filtered.push_back(char(uint8_t(row[x] - row[x - 1])));
+  }
+  uLongf packedSize = compressBound(uLong(filtered.size()));
   std::string packed(packedSize, '\0');
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, bytes, uLong(size), 6);
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(filtered.data()),
+            uLong(filtered.size()), 9);
   packed.resize(packedSize);
   return packed;
 }
 
-// Rows `top`..`top + rows` of a frame's RGB, in as many commands as keep
-// each one chunk: kitty 0.26 will not show a frame again that came in
-// several chunks. `start` begins the first command ("a=f,..." making the
-// frame); the rest edit it (`edit`, "a=f,r=N,...").
-void appendStrips(const uint8_t* rgb, int top, int rows, std::string& start, const std::string& edit,
-                  std::string& out) {
-  const size_t row = size_t(vga::kWidth) * 3;
-  const std::string data = base64(compressed(rgb + size_t(top) * row, size_t(rows) * row));
-  if (data.size() > kChunk && rows > 1) {
-    appendStrips(rgb, top, rows / 2, start, edit, out);
-    appendStrips(rgb, top + rows / 2, rows - rows / 2, start, edit, out);
-    return;
-  }
-  out.append("\x1b_G").append(start.empty() ? edit : start);
-  start.clear();
-  out.append(",x=0,y=").append(std::to_string(top)).append(",s=320,v=").append(std::to_string(rows));
-  out.append(";").append(data).append("\x1b\\");
-}
+// An indexed PNG's fixed bytes, the palette's entries aside.
+constexpr size_t kPngOverhead = 8 + 25 + 12 + 12 + 12;
 
 }  // namespace
 
-// The picture under `dac` as RGB, compressed: sent as the image itself (the
-// root frame, placed) in chunks, or as frame `frame` added to it in strips.
-void KittyPicture::appendFrame(const uint8_t* indices, const uint8_t dac[256][3], int frame, std::string& out) {
-  uint8_t lookup[256][3];
-  for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) lookup[i][c] = widenComponent(dac[i][c]);
-  rgb_.resize(size_t(vga::kScreenBytes) * 3);
-  for (size_t i = 0; i < size_t(vga::kScreenBytes); ++i) std::memcpy(&rgb_[3 * i], lookup[indices[i]], 3);
+// The picture's indices renumbered to the ones it uses, and its rows cut into
+// strips whose PNGs fit a chunk each: done once a picture, since only the
+// palette differs from frame to frame.
+void KittyPicture::cutStrips(const uint8_t* indices) {
+  std::array<int, 256> compactOf;
+  compactOf.fill(-1);
+  used_.clear();
+  for (size_t i = 0; i < size_t(vga::kScreenBytes); ++i)
+    if (compactOf[indices[i]] < 0) {
+      compactOf[indices[i]] = int(used_.size());
+      used_.push_back(indices[i]);
+    }
+  std::vector<uint8_t> compact(vga::kScreenBytes);
+  for (size_t i = 0; i < compact.size(); ++i) compact[i] = uint8_t(compactOf[indices[i]]);
+  whole_ = pixelData(compact, 0, vga::kHeight);
+  strips_.clear();
+  const size_t palette = used_.size() * 3;
+  std::vector<std::pair<int, int>> pending{{0, vga::kHeight}};
+  while (!pending.empty()) {
+    const auto [top, rows] = pending.back();
+    pending.pop_back();
+    std::string data = pixelData(compact, top, rows);
+    if ((kPngOverhead + palette + data.size() + 2) / 3 * 4 > kChunk && rows > 1) {
+      pending.push_back({top + rows / 2, rows - rows / 2});
+      pending.push_back({top, rows / 2});
+      continue;
+    }
+    strips_.push_back({top, rows, std::move(data)});
+  }
+}
+
+// A PNG of `rows` rows of pixel data `data`, its palette the used entries under `dac`.
+std::string KittyPicture::png(const uint8_t dac[256][3], int rows, const std::string& data) const {
+  std::string png("\x89PNG\r\n\x1a\n", 8), header, palette;
+  appendBig(header, uint32_t(vga::kWidth));
+  appendBig(header, uint32_t(rows));
+  header.append("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, deflate, filtered, not interlaced
+  appendPngChunk(png, "IHDR", header);
+  for (uint8_t index : used_)
+    for (int c = 0; c < 3; ++c) palette.push_back(char(widenComponent(dac[index][c])));
+  appendPngChunk(png, "PLTE", palette);
+  appendPngChunk(png, "IDAT", data);
+  appendPngChunk(png, "IEND", "");
+  return png;
+}
+
+// The picture under `dac` as an indexed PNG: sent as the image itself (the
+// root frame, placed) in chunks, or as frame `frame` added to it in strips of
+// one chunk each (kitty 0.26 will not show a frame again that came in
+// several chunks), the later strips editing the frame with r=N. The pixel
+// data is the same in every frame; only the palette is new.
+void KittyPicture::appendFrame(const uint8_t dac[256][3], int frame, std::string& out) {
   if (frame > 1) {
-    // Replaced, not blended; no answers.
-    std::string start = "a=f,X=1,i=" + kImage + ",f=24,o=z,q=2";
-    const std::string edit = "a=f,X=1,i=" + kImage + ",r=" + std::to_string(frame) + ",f=24,o=z,q=2";
-    appendStrips(rgb_.data(), 0, vga::kHeight, start, edit, out);
+    for (size_t i = 0; i < strips_.size(); ++i) {
+      // Replaced, not blended; no answers.
+      out.append("\x1b_Ga=f,X=1,i=").append(kImage);
+      if (i > 0) out.append(",r=").append(std::to_string(frame));
+      out.append(",f=100,q=2,x=0,y=").append(std::to_string(strips_[i].top)).append(";");
+      out.append(base64(png(dac, strips_[i].rows, strips_[i].data))).append("\x1b\\");
+    }
     return;
   }
-  const std::string data = base64(compressed(rgb_.data(), rgb_.size()));
+  const std::string data = base64(png(dac, vga::kHeight, whole_));
   for (size_t at = 0; at < data.size(); at += kChunk) {
     out.append("\x1b_G");
     if (at == 0) {
-      out.append("a=T,i=").append(kImage).append(",f=24,s=320,v=200,o=z,q=2,p=1,C=1,c=");
+      out.append("a=T,i=").append(kImage).append(",f=100,q=2,p=1,C=1,c=");
       out.append(std::to_string(fit_.cols)).append(",r=").append(std::to_string(fit_.rows)).append(",");
     }
     out.append(at + kChunk < data.size() ? "m=1;" : "m=0;");
@@ -129,6 +184,7 @@ void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], int
     shown_ = 0;
     placed_ = false;
     indices_.assign(indices, indices + vga::kScreenBytes);
+    cutStrips(indices);
   }
   if (!placed_) {
     // The margins black, as a VGA's border, line by line: kitty frees an
@@ -144,7 +200,7 @@ void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], int
   }
   if (frameOf_.empty()) {
     const size_t before = out.size();
-    appendFrame(indices, dac, 1, out);
+    appendFrame(dac, 1, out);
     budget_ -= int64_t(out.size() - before);
     // Frames are chosen by the program, never run by the terminal.
     out.append("\x1b_Ga=a,i=").append(kImage).append(",s=1,q=2\x1b\\");
@@ -166,7 +222,7 @@ void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], int
     if (budget_ < std::min(lastFrameBytes_, kKittyBurstBytes)) return;
     frame = int(frameOf_.size()) + 1;
     const size_t before = out.size();
-    appendFrame(indices, dac, frame, out);
+    appendFrame(dac, frame, out);
     lastFrameBytes_ = int64_t(out.size() - before);
     budget_ -= lastFrameBytes_;
     frameOf_[state] = frame;

@@ -2,7 +2,9 @@
 // picture as one image placed over the cells of the 4:3 area (the terminal
 // scales it by nearest pixel), with a frame for each DAC state shown: a
 // state's frame is sent once, and chosen with a short command whenever the
-// state comes again. Pure: indices and DAC in, bytes out.
+// state comes again. Each frame is an indexed PNG: the pixel data is
+// compressed once, and only the palette differs between frames. Pure:
+// indices and DAC in, bytes out.
 #pragma once
 
 #include <array>
@@ -17,13 +19,13 @@ namespace term {
 
 // The image's number, the same as the query's (only ever one image).
 constexpr int kKittyImage = 7241;
-// The frames the terminal is given to hold: 256 of 192 KB (RGB), 48 MB,
-// more than the 255 states the DAC cycles through. Beyond them the image is
-// deleted and begun again.
+// The frames the terminal is given to hold: 256 of at most 250 KB (its
+// pixels as RGBA), 62.5 MB, more than the 255 states the DAC cycles
+// through. Beyond them the image is deleted and begun again.
 constexpr int kKittyMostFrames = 256;
-// New frames go out at most this fast (about 10 a second, then one for each
-// new state the DAC comes to); a state not yet sent waits while the budget
-// is spent, the frame shown staying as it was.
+// New frames go out at most this fast (about 14 a second for WHIRL1's
+// picture, then one for each new state the DAC comes to); a state not yet
+// sent waits while the budget is spent, the frame shown staying as it was.
 constexpr int64_t kKittyNewBytesPerSecond = 90 * 1024;
 constexpr int64_t kKittyBurstBytes = 96 * 1024;
 
@@ -51,14 +53,22 @@ class KittyPicture {
 
  private:
   using State = std::array<uint8_t, 768>;
-  void appendFrame(const uint8_t* indices, const uint8_t dac[256][3], int frame, std::string& out);
+  struct Strip {
+    int top, rows;
+    std::string data;  // compressed pixel data
+  };
+  void cutStrips(const uint8_t* indices);
+  std::string png(const uint8_t dac[256][3], int rows, const std::string& data) const;
+  void appendFrame(const uint8_t dac[256][3], int frame, std::string& out);
 
   Fit fit_;
   bool placed_ = false;  // the image is placed at fit_
   std::map<State, int> frameOf_;  // each state sent and its frame number (1: the root)
   int shown_ = 0;                 // the frame shown
   std::vector<uint8_t> indices_;  // the picture the frames show
-  std::vector<uint8_t> rgb_;      // one frame's pixels, kept for its capacity
+  std::vector<uint8_t> used_;     // the indices the picture uses, in the PNGs' order
+  std::string whole_;             // the whole picture's pixel data
+  std::vector<Strip> strips_;     // a new frame's strips
   // The new frames' budget in bytes, as it stood at `budgetAt_us_`, and the
   // last new frame's size, the next one's estimate.
   int64_t budget_ = kKittyBurstBytes, budgetAt_us_ = 0, lastFrameBytes_ = 0;
