@@ -9,13 +9,14 @@
 # can be measured beside, in its automatic modes (in xterm: palette). In the
 # terminals that draw pixels, xterm as a VT340 with 256 colour registers and
 # kitty, each pixel mode beside palette mode in the same terminal.
-# Run after building: bench/terminal_cost.sh [build-dir] [seconds] [runs] [other-whirl1] [xterm|tmux|pixels|all]
+# (HELD_S: when kitty holds every frame, 45 s.) Run after building: bench/terminal_cost.sh [build-dir] [seconds] [runs] [other-whirl1] [xterm|tmux|pixels|all]
 set -u
 BUILD=${1:-build}
 SECONDS_EACH=${2:-8}
 RUNS=${3:-2}
 OTHER=${4:-}
 WHERE=${5:-all}  # xterm, tmux, pixels or all
+HELD_S=${HELD_S:-45}  # when kitty holds every state's frame
 PROGRAM=$(cd "$BUILD" && pwd)/whirl1
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 need Xvfb xterm tmux
@@ -128,8 +129,12 @@ for ((run = 1; run <= RUNS; run++)); do
     echo "-- kitty: written by the program, program (its display threads), kitty, X server = together"
     pixel_run kitty "kitty frames" "$PROGRAM"
     # Once every state's frame is there, only chosen.
-    WARMUP_S=45 pixel_run kitty "kitty frames, at 45 s" "$PROGRAM"
+    WARMUP_S=$HELD_S pixel_run kitty "kitty frames, at $HELD_S s" "$PROGRAM"
     pixel_run kitty "palette" "$PROGRAM" WHIRL_TERMINAL=palette
+    if [ -n "$OTHER" ]; then
+      pixel_run kitty "before: kitty frames" "$OTHER"
+      WARMUP_S=$HELD_S pixel_run kitty "before: at $HELD_S s" "$OTHER"
+    fi
   fi
   [ "$WHERE" = pixels ] && continue
   if [ "$WHERE" != tmux ]; then
