@@ -23,7 +23,7 @@ constexpr int kKittyImage = 7241;
 // pixels as RGBA), 62.5 MB, more than the 255 states the DAC cycles
 // through. Beyond them the image is deleted and begun again.
 constexpr int kKittyMostFrames = 256;
-// New frames go out at most this fast (about 14 a second for WHIRL1's
+// New frames go out at most this fast (about 12 a second for WHIRL1's
 // picture, then one for each new state the DAC comes to); a state not yet
 // sent waits while the budget is spent, the frame shown staying as it was.
 constexpr int64_t kKittyNewBytesPerSecond = 90 * 1024;
