@@ -20,11 +20,13 @@ need() {
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # start_xvfb: an X server on a display number it picks itself (-displayfd),
-# so that test runs side by side never race for one; sets DISPLAY.
+# so that test runs side by side never race for one; sets DISPLAY. It never
+# resets when its last client leaves: a program started in that moment would
+# find no display.
 start_xvfb() {
   local fifo="$WORK/xvfb.display" n=""
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 20 n < "$fifo" || true
   rm -f "$fifo"
