@@ -32,25 +32,43 @@ uint64_t word(const char* p) {
   return w;
 }
 
-// The first `n` characters of `a` and `b` (both that long) are the same.
+// The first `n` characters of `a` and `b` (both that long) are the same:
+// 32 bytes a step with one branch, then eight, the last eight read again
+// where they overlap rather than one byte at a time.
 bool samePrefix(const char* a, const char* b, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const uint64_t diff = (word(a + i) ^ word(b + i)) | (word(a + i + 8) ^ word(b + i + 8)) |
+                          (word(a + i + 16) ^ word(b + i + 16)) | (word(a + i + 24) ^ word(b + i + 24));
+    if (diff != 0) return false;
+  }
   for (; i + 8 <= n; i += 8)
     if (word(a + i) != word(b + i)) return false;
-  for (; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  return word(a + n - 8) == word(b + n - 8);
 }
 
-// The `n` characters from `p` are all spaces.
+// The `n` characters from `p` are all spaces, read as samePrefix reads.
 bool allSpaces(const char* p, size_t n) {
   constexpr uint64_t kSpaces = 0x2020202020202020;
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i)
+      if (p[i] != ' ') return false;
+    return true;
+  }
   size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const uint64_t diff = (word(p + i) ^ kSpaces) | (word(p + i + 8) ^ kSpaces) | (word(p + i + 16) ^ kSpaces) |
+                          (word(p + i + 24) ^ kSpaces);
+    if (diff != 0) return false;
+  }
   for (; i + 8 <= n; i += 8)
     if (word(p + i) != kSpaces) return false;
-  for (; i < n; ++i)
-    if (p[i] != ' ') return false;
-  return true;
+  return word(p + n - 8) == kSpaces;
 }
 
 // Bytes F0h..FEh stand for the editing keys; FFh takes the next two bytes as
@@ -77,24 +95,28 @@ struct Cells {
   int width;
   std::string cells;
   size_t at = 0;
+  size_t rowsEnd = 0;  // the end of the last row the cells reach, a multiple of width
 
   void start() {
     cells = "? ";
     at = 2;
+    rowsEnd = size_t(width);
   }
   void write(const char* s, size_t n) {
     if (at + n > cells.size()) cells.resize(at + n, ' ');
     for (size_t i = 0; i < n; ++i) cells[at + i] = s[i];
     at += n;
+    while (rowsEnd < cells.size()) rowsEnd += size_t(width);
     // Writing a row's last cell puts the cursor on the next row: it exists.
-    if (at == cells.size() && at % width == 0) cells += ' ';
+    if (at == cells.size() && at == rowsEnd) {
+      cells += ' ';
+      rowsEnd += size_t(width);
+    }
   }
   void move(int n) {
     check(n >= 0 || size_t(-n) <= at, "moved before the line");
     at += n;
-    // Within the cells written, or on the last row of them: a division only
-    // in the second case, as a move lands inside the line almost every time.
-    check(at < cells.size() || at / width <= (cells.size() - 1) / width, "moved below the rows written");
+    check(at < rowsEnd, "moved below the rows written");
     if (at > cells.size()) cells.resize(at, ' ');
   }
   void erase(int n) {
@@ -128,7 +150,7 @@ constexpr host::TextScreen kCellScreen{
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LineEditor ed;
+  static LineEditor ed;  // its line's room made once, not for every input
   ed.reset();
   size_t shown[2] = {0, 0};
   Cells* screens[2] = {&wide, &narrow};

@@ -1,7 +1,6 @@
 #include "runtime/line_editor.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "machine/keycodes.h"
 
@@ -100,31 +99,23 @@ bool endsInsertMode(Command c) {
   }
 }
 
-// Keys that can change the line's characters; the rest only move the
-// cursor or report, and need no copy of the old line.
-bool mayChangeLine(Command c) {
-  switch (c) {
-    case Command::DeleteLeft:
-    case Command::DeleteUnder:
-    case Command::Right:  // at the end of the line it types a space
-    case Command::EraseToEnd:
-    case Command::EraseLine:
-    case Command::Tab:
-    case Command::Type:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isWordChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The first position that changes when the character at `p` is erased: the
+// tail moves left one, so the first place where a character differs from
+// its right neighbour, or the old last position, which goes.
+size_t firstChangeOnErase(const std::string& line, size_t p) {
+  while (p + 1 < line.size() && line[p] == line[p + 1]) ++p;
+  return p;
 }
 
 }  // namespace
 
 void LineEditor::reset() {
   line.clear();
+  line.reserve(kMaxLineLength);  // room for the longest line, made once
   cursor = 0;
   insert = false;
 }
@@ -134,32 +125,35 @@ EditEffect LineEditor::feed(uint16_t key) {
   effect.oldLength = line.size();
   const bool wasInsert = insert;
   const Command command = decode(key);
-  // What a key changes starts at the cursor or the character before it (the
-  // whole line for EraseLine): the old tail from there, kept to find the
-  // first character that changed, for the keys that can change one. On the
-  // stack, a line being short (a longer one, never made here, on the heap).
-  const bool changes = mayChangeLine(command);
-  const size_t from = command == Command::EraseLine || cursor == 0 ? 0 : std::min(cursor - 1, line.size());
-  char shortCopy[kMaxLineLength];
-  std::string longCopy;
-  std::string_view before;
-  if (changes && line.size() - from <= kMaxLineLength) {
-    before = std::string_view(shortCopy, line.copy(shortCopy, line.size() - from, from));
-  } else if (changes) {
-    longCopy = line.substr(from);
-    before = longCopy;
-  }
 
-  // Writes one character at the cursor; false if the line is full.
-  auto type = [&](char c) {
-    if (insert || cursor == line.size()) {
-      if (line.size() >= kMaxLineLength) return false;
-      line.insert(cursor, 1, c);
+  // Types `count` copies of `c` at the cursor: inserted in insert mode,
+  // otherwise written over the line up to its end and added after it, as
+  // far as the line holds. Notes the first position that changes; false if
+  // the line was full before the last.
+  auto type = [&](char c, size_t count) {
+    const size_t n = line.size(), p = cursor;
+    size_t over = 0, added = 0, first = std::string::npos;
+    if (insert) {
+      added = std::min(count, kMaxLineLength - n);
+      // The tail moves right by `added`, behind the copies of `c`.
+      for (size_t i = p; i < n && first == std::string::npos; ++i)
+        if ((i < p + added ? c : line[i - added]) != line[i]) first = i;
     } else {
-      line[cursor] = c;
+      over = std::min(count, n - p);
+      added = std::min(count - over, kMaxLineLength - n);
+      for (size_t i = p; i < p + over && first == std::string::npos; ++i)
+        if (line[i] != c) first = i;
     }
-    ++cursor;
-    return true;
+    if (first == std::string::npos && added > 0) first = n;
+    line.replace(p, over, over + added, c);
+    cursor = p + over + added;
+    effect.redrawFrom = first;
+    return over + added == count;
+  };
+  // Erases the character at `p`.
+  auto erase = [&](size_t p) {
+    effect.redrawFrom = firstChangeOnErase(line, p);
+    line.erase(p, 1);
   };
 
   if (endsInsertMode(command)) insert = false;
@@ -171,13 +165,13 @@ EditEffect LineEditor::feed(uint16_t key) {
     case Command::DeleteLeft:
       // At the start of the line this takes the character under the cursor.
       if (cursor > 0) {
-        line.erase(--cursor, 1);
+        erase(--cursor);
       } else if (!line.empty()) {
-        line.erase(0, 1);
+        erase(0);
       }
       break;
     case Command::DeleteUnder:
-      if (cursor < line.size()) line.erase(cursor, 1);
+      if (cursor < line.size()) erase(cursor);
       break;
     case Command::Left:
       if (cursor > 0) --cursor;
@@ -185,7 +179,7 @@ EditEffect LineEditor::feed(uint16_t key) {
     case Command::Right:
       if (cursor < line.size()) {
         ++cursor;
-      } else if (!type(' ')) {
+      } else if (!type(' ', 1)) {
         effect.beep = true;
       }
       break;
@@ -204,9 +198,11 @@ EditEffect LineEditor::feed(uint16_t key) {
       while (cursor < line.size() && !isWordChar(line[cursor])) ++cursor;
       break;
     case Command::EraseToEnd:
+      if (cursor < line.size()) effect.redrawFrom = cursor;
       line.resize(cursor);
       break;
     case Command::EraseLine:
+      if (!line.empty()) effect.redrawFrom = 0;
       line.clear();
       cursor = 0;
       break;
@@ -214,13 +210,8 @@ EditEffect LineEditor::feed(uint16_t key) {
       insert = !insert;
       break;
     case Command::Tab:
-      // Spaces one at a time; a full line stops them with a beep.
-      for (size_t n = 8 - cursor % 8; n > 0; --n) {
-        if (!type(' ')) {
-          effect.beep = true;
-          break;
-        }
-      }
+      // Spaces to the next multiple of 8; a full line stops them with a beep.
+      if (!type(' ', 8 - cursor % 8)) effect.beep = true;
       break;
     case Command::Ignore:
     case Command::IgnoreKeepingMode:
@@ -233,17 +224,11 @@ EditEffect LineEditor::feed(uint16_t key) {
       effect.beep = true;
       break;
     case Command::Type:
-      if (!type(static_cast<char>(key & 0xFF))) effect.beep = true;
+      if (!type(static_cast<char>(key & 0xFF), 1)) effect.beep = true;
       break;
   }
 
   effect.shapeChanged = insert != wasInsert;
-  if (!changes) return effect;
-  const std::string_view after = std::string_view(line).substr(from);
-  auto [diffNew, diffOld] = std::mismatch(after.begin(), after.end(), before.begin(), before.end());
-  if (diffNew != after.end() || diffOld != before.end()) {
-    effect.redrawFrom = from + static_cast<size_t>(diffNew - after.begin());
-  }
   return effect;
 }
 

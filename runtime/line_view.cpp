@@ -3,6 +3,7 @@
 namespace console {
 
 void moveWithinLine(const host::TextScreen& screen, size_t to, size_t& shown) {
+  if (to == shown) return;
   screen.move(static_cast<int>(to) - static_cast<int>(shown));
   shown = to;
 }

@@ -170,6 +170,12 @@ TEST(LineEditor, RedrawRange) {
       {"cursor move", keys("abcd", keys::kHome), npos, 4},
       {"Right at end", keys("ab", keys::kRight), 2, 2},
       {"refused char", keys(k255, "y"), npos, 255},
+      // Within runs of one character the first change lies past the cursor.
+      {"insert into a run", keys("aab", keys::kHome, keys::kInsert, "a"), 2, 3},
+      {"backspace in a run", keys("aab", keys::kHome, keys::kRight, keys::kBackspace), 1, 3},
+      {"delete in a run", keys("aaa", keys::kHome, keys::kDelete), 2, 3},
+      {"Tab over spaces", keys("a       x", keys::kHome, keys::kRight, "\t"), npos, 9},
+      {"Tab over spaces, then past the end", keys("a  x", keys::kLeft, "\t"), 3, 4},
   };
   for (const Redraw& c : cases) {
     SCOPED_TRACE(c.name);
