@@ -131,16 +131,17 @@ struct Cells {
   }
 };
 Cells wide{80, {}}, narrow{13, {}};
-Cells* current;
 
+// Both screens at once: the view only writes, moves and erases, asking the
+// screen nothing, so one run of it serves both; a question aborts.
 constexpr host::TextScreen kCellScreen{
     true,
-    [] { return current->width; },
-    [] { return int(current->at % current->width); },
-    [](const char* s, size_t n) { current->write(s, n); },
+    [] { return check(false, "the view asked for the screen's width"), 0; },
+    [] { return check(false, "the view asked for the cursor's column"), 0; },
+    [](const char* s, size_t n) { wide.write(s, n), narrow.write(s, n); },
     [] {},
-    [](int n) { current->move(n); },
-    [](int n) { current->erase(n); },
+    [](int n) { wide.move(n), narrow.move(n); },
+    [](int n) { wide.erase(n), narrow.erase(n); },
     [] {},
     [](host::CursorShape) {},
     [] {},
@@ -152,9 +153,9 @@ constexpr host::TextScreen kCellScreen{
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static LineEditor ed;  // its line's room made once, not for every input
   ed.reset();
-  size_t shown[2] = {0, 0};
-  Cells* screens[2] = {&wide, &narrow};
-  for (Cells* c : screens) c->start();
+  size_t shown = 0;
+  wide.start();
+  narrow.start();
   for (size_t i = 0; i < size;) {
     uint8_t b = data[i++];
     uint16_t key;
@@ -190,20 +191,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(changedThere, "nothing changed at the redraw position");
     }
 
-    for (int k = 0; k < 2; ++k) {
-      current = screens[k];
-      showEdit(kCellScreen, ed, e, shown[k]);
-      current->expect(ed);
-    }
+    showEdit(kCellScreen, ed, e, shown);
+    wide.expect(ed);
+    narrow.expect(ed);
 
     if (e.action == EditAction::Break) check(ed.cursor == ed.line.size(), "break left the cursor inside the line");
     if (e.action != EditAction::None) {
       (void)parseLong(ed.line);
       ed.reset();
-      for (int k = 0; k < 2; ++k) {
-        screens[k]->start();
-        shown[k] = 0;
-      }
+      wide.start();
+      narrow.start();
+      shown = 0;
     }
   }
   return 0;

@@ -103,12 +103,42 @@ bool isWordChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The first position that changes when the character at `p` is erased: the
-// tail moves left one, so the first place where a character differs from
-// its right neighbour, or the old last position, which goes.
-size_t firstChangeOnErase(const std::string& line, size_t p) {
-  while (p + 1 < line.size() && line[p] == line[p + 1]) ++p;
-  return p;
+// Erases the character at `p` and returns the first position that changed:
+// the tail moves left one, so the first place where a character differed
+// from its right neighbour, or the old last position, which went.
+size_t eraseAt(std::string& line, size_t p) {
+  size_t first = p;
+  while (first + 1 < line.size() && line[first] == line[first + 1]) ++first;
+  line.erase(p, 1);
+  return first;
+}
+
+struct Typed {
+  size_t first;  // the first position that changed, npos if none did
+  bool all;      // false: the line was full before the last copy
+};
+
+// Types `count` copies of `c` at `cursor`: inserted in insert mode,
+// otherwise written over the line up to its end and added after it, as far
+// as the line holds.
+Typed typeAt(std::string& line, size_t& cursor, bool insert, char c, size_t count) {
+  const size_t n = line.size(), p = cursor;
+  size_t over = 0, added = 0, first = std::string::npos;
+  if (insert) {
+    added = std::min(count, kMaxLineLength - n);
+    // The tail moves right by `added`, behind the copies of `c`.
+    for (size_t i = p; i < n && first == std::string::npos; ++i)
+      if ((i < p + added ? c : line[i - added]) != line[i]) first = i;
+  } else {
+    over = std::min(count, n - p);
+    added = std::min(count - over, kMaxLineLength - n);
+    for (size_t i = p; i < p + over && first == std::string::npos; ++i)
+      if (line[i] != c) first = i;
+  }
+  if (first == std::string::npos && added > 0) first = n;
+  line.replace(p, over, over + added, c);
+  cursor = p + over + added;
+  return {first, over + added == count};
 }
 
 }  // namespace
@@ -126,34 +156,12 @@ EditEffect LineEditor::feed(uint16_t key) {
   const bool wasInsert = insert;
   const Command command = decode(key);
 
-  // Types `count` copies of `c` at the cursor: inserted in insert mode,
-  // otherwise written over the line up to its end and added after it, as
-  // far as the line holds. Notes the first position that changes; false if
-  // the line was full before the last.
+  // Types `count` copies of `c`, noting the first change; false if the line
+  // was full before the last.
   auto type = [&](char c, size_t count) {
-    const size_t n = line.size(), p = cursor;
-    size_t over = 0, added = 0, first = std::string::npos;
-    if (insert) {
-      added = std::min(count, kMaxLineLength - n);
-      // The tail moves right by `added`, behind the copies of `c`.
-      for (size_t i = p; i < n && first == std::string::npos; ++i)
-        if ((i < p + added ? c : line[i - added]) != line[i]) first = i;
-    } else {
-      over = std::min(count, n - p);
-      added = std::min(count - over, kMaxLineLength - n);
-      for (size_t i = p; i < p + over && first == std::string::npos; ++i)
-        if (line[i] != c) first = i;
-    }
-    if (first == std::string::npos && added > 0) first = n;
-    line.replace(p, over, over + added, c);
-    cursor = p + over + added;
-    effect.redrawFrom = first;
-    return over + added == count;
-  };
-  // Erases the character at `p`.
-  auto erase = [&](size_t p) {
-    effect.redrawFrom = firstChangeOnErase(line, p);
-    line.erase(p, 1);
+    const Typed typed = typeAt(line, cursor, insert, c, count);
+    effect.redrawFrom = typed.first;
+    return typed.all;
   };
 
   if (endsInsertMode(command)) insert = false;
@@ -165,13 +173,13 @@ EditEffect LineEditor::feed(uint16_t key) {
     case Command::DeleteLeft:
       // At the start of the line this takes the character under the cursor.
       if (cursor > 0) {
-        erase(--cursor);
+        effect.redrawFrom = eraseAt(line, --cursor);
       } else if (!line.empty()) {
-        erase(0);
+        effect.redrawFrom = eraseAt(line, 0);
       }
       break;
     case Command::DeleteUnder:
-      if (cursor < line.size()) erase(cursor);
+      if (cursor < line.size()) effect.redrawFrom = eraseAt(line, cursor);
       break;
     case Command::Left:
       if (cursor > 0) --cursor;
