@@ -12,9 +12,9 @@ seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-$src/build-fuzz}
 targets=(parse_long line_editor terminal_input)
 # More options a target's runs take. The line editor's line holds at most
-# 255 characters, so longer inputs mostly repeat work; 512 keys still fill a
-# line one character at a time and edit it.
-declare -A options=([line_editor]="-max_len=512")
+# 255 characters, so longer inputs mostly repeat work; 320 keys still fill a
+# line one character at a time and leave 65 to edit it (Tab fills it in 32).
+declare -A options=([line_editor]="-max_len=320")
 
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DWHIRL_FUZZ=ON -DWHIRL_TESTS=OFF -DWHIRL_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"

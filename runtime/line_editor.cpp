@@ -113,15 +113,11 @@ size_t eraseAt(std::string& line, size_t p) {
   return first;
 }
 
-struct Typed {
-  size_t first;  // the first position that changed, npos if none did
-  bool all;      // false: the line was full before the last copy
-};
-
 // Types `count` copies of `c` at `cursor`: inserted in insert mode,
 // otherwise written over the line up to its end and added after it, as far
-// as the line holds.
-Typed typeAt(std::string& line, size_t& cursor, bool insert, char c, size_t count) {
+// as the line holds. Notes the first position that changed in `effect`, and
+// a beep if the line was full before the last copy.
+void typeAt(std::string& line, size_t& cursor, bool insert, char c, size_t count, EditEffect& effect) {
   const size_t n = line.size(), p = cursor;
   size_t over = 0, added = 0, first = std::string::npos;
   if (insert) {
@@ -138,7 +134,8 @@ Typed typeAt(std::string& line, size_t& cursor, bool insert, char c, size_t coun
   if (first == std::string::npos && added > 0) first = n;
   line.replace(p, over, over + added, c);
   cursor = p + over + added;
-  return {first, over + added == count};
+  effect.redrawFrom = first;
+  if (over + added < count) effect.beep = true;
 }
 
 }  // namespace
@@ -155,14 +152,6 @@ EditEffect LineEditor::feed(uint16_t key) {
   effect.oldLength = line.size();
   const bool wasInsert = insert;
   const Command command = decode(key);
-
-  // Types `count` copies of `c`, noting the first change; false if the line
-  // was full before the last.
-  auto type = [&](char c, size_t count) {
-    const Typed typed = typeAt(line, cursor, insert, c, count);
-    effect.redrawFrom = typed.first;
-    return typed.all;
-  };
 
   if (endsInsertMode(command)) insert = false;
 
@@ -187,8 +176,8 @@ EditEffect LineEditor::feed(uint16_t key) {
     case Command::Right:
       if (cursor < line.size()) {
         ++cursor;
-      } else if (!type(' ', 1)) {
-        effect.beep = true;
+      } else {
+        typeAt(line, cursor, insert, ' ', 1, effect);
       }
       break;
     case Command::Home:
@@ -219,7 +208,7 @@ EditEffect LineEditor::feed(uint16_t key) {
       break;
     case Command::Tab:
       // Spaces to the next multiple of 8; a full line stops them with a beep.
-      if (!type(' ', 8 - cursor % 8)) effect.beep = true;
+      typeAt(line, cursor, insert, ' ', 8 - cursor % 8, effect);
       break;
     case Command::Ignore:
     case Command::IgnoreKeepingMode:
@@ -232,7 +221,7 @@ EditEffect LineEditor::feed(uint16_t key) {
       effect.beep = true;
       break;
     case Command::Type:
-      if (!type(static_cast<char>(key & 0xFF), 1)) effect.beep = true;
+      typeAt(line, cursor, insert, static_cast<char>(key & 0xFF), 1, effect);
       break;
   }
 
