@@ -103,8 +103,9 @@ struct Cells {
     rowsEnd = size_t(width);
   }
   void write(const char* s, size_t n) {
-    if (at + n > cells.size()) cells.resize(at + n, ' ');
-    for (size_t i = 0; i < n; ++i) cells[at + i] = s[i];
+    size_t i = 0;
+    for (; i < n && at + i < cells.size(); ++i) cells[at + i] = s[i];
+    for (; i < n; ++i) cells.push_back(s[i]);
     at += n;
     while (rowsEnd < cells.size()) rowsEnd += size_t(width);
     // Writing a row's last cell puts the cursor on the next row: it exists.

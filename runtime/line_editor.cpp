@@ -47,7 +47,7 @@ Command decodeExtended(uint8_t scan) {
   }
 }
 
-Command decodeChar(uint8_t ch) {
+constexpr Command decodeChar(uint8_t ch) {
   switch (ch) {
     case 0x0D: return Command::Accept;        // Enter, Ctrl-M
     case 0x08: return Command::DeleteLeft;    // Backspace, Ctrl-H
@@ -74,10 +74,19 @@ Command decodeChar(uint8_t ch) {
   }
 }
 
+// decodeChar for every character, worked out when compiling.
+struct CharCommands {
+  Command command[256] = {};
+  constexpr CharCommands() {
+    for (int ch = 0; ch < 256; ++ch) command[ch] = decodeChar(uint8_t(ch));
+  }
+};
+constexpr CharCommands kCharCommands;
+
 Command decode(uint16_t key) {
   if (key == keys::kCtrlBreak) return Command::Break;
   if (keys::isExtended(key)) return decodeExtended(key >> 8);
-  return decodeChar(key & 0xFF);
+  return kCharCommands.command[key & 0xFF];
 }
 
 // Keys that leave insert mode before acting.
@@ -132,7 +141,11 @@ void typeAt(std::string& line, size_t& cursor, bool insert, char c, size_t count
       if (line[i] != c) first = i;
   }
   if (first == std::string::npos && added > 0) first = n;
-  line.replace(p, over, over + added, c);
+  if (p == n && added == 1) {
+    line.push_back(c);  // a key typed at the end, the common case
+  } else {
+    line.replace(p, over, over + added, c);
+  }
   cursor = p + over + added;
   effect.redrawFrom = first;
   if (over + added < count) effect.beep = true;
