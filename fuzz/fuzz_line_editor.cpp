@@ -91,47 +91,51 @@ struct CharKeys {
 const CharKeys kCharKeys;
 
 // A screen as a run of cells in reading order, starting at the row of "? ".
+// Room for "? ", the longest line and the next row: more is a fault.
+constexpr size_t kCells = 2 + kMaxLineLength + 1 + 80;
 struct Cells {
   int width;
-  std::string cells;
+  char cells[kCells] = {};
+  size_t size = 0;     // cells written or moved over
   size_t at = 0;
   size_t rowsEnd = 0;  // the end of the last row the cells reach, a multiple of width
 
   void start() {
-    cells = "? ";
-    at = 2;
+    cells[0] = '?';
+    cells[1] = ' ';
+    size = at = 2;
     rowsEnd = size_t(width);
   }
+  // Makes the cells up to `end` exist, blank where new.
+  void reach(size_t end) {
+    check(end <= kCells, "wrote far past the line");
+    for (; size < end; ++size) cells[size] = ' ';
+    while (rowsEnd < size) rowsEnd += size_t(width);
+  }
   void write(const char* s, size_t n) {
-    size_t i = 0;
-    for (; i < n && at + i < cells.size(); ++i) cells[at + i] = s[i];
-    for (; i < n; ++i) cells.push_back(s[i]);
+    reach(at + n);
+    for (size_t i = 0; i < n; ++i) cells[at + i] = s[i];
     at += n;
-    while (rowsEnd < cells.size()) rowsEnd += size_t(width);
     // Writing a row's last cell puts the cursor on the next row: it exists.
-    if (at == cells.size() && at == rowsEnd) {
-      cells += ' ';
-      rowsEnd += size_t(width);
-    }
+    if (at == size && at == rowsEnd) reach(at + 1);
   }
   void move(int n) {
     check(n >= 0 || size_t(-n) <= at, "moved before the line");
     at += n;
     check(at < rowsEnd, "moved below the rows written");
-    if (at > cells.size()) cells.resize(at, ' ');
+    reach(at);
   }
   void erase(int n) {
-    for (size_t i = at; i < at + size_t(n) && i < cells.size(); ++i) cells[i] = ' ';
+    for (size_t i = at; i < at + size_t(n) && i < size; ++i) cells[i] = ' ';
   }
   void expect(const LineEditor& ed) const {
-    check(cells.size() >= 2 + ed.line.size() && samePrefix(cells.data() + 2, ed.line.data(), ed.line.size()),
+    check(size >= 2 + ed.line.size() && samePrefix(cells + 2, ed.line.data(), ed.line.size()),
           "screen does not show the line");
-    check(allSpaces(cells.data() + 2 + ed.line.size(), cells.size() - 2 - ed.line.size()),
-          "stale characters after the line");
+    check(allSpaces(cells + 2 + ed.line.size(), size - 2 - ed.line.size()), "stale characters after the line");
     check(at == 2 + ed.cursor, "screen cursor is not the editor's");
   }
 };
-Cells wide{80, {}}, narrow{13, {}};
+Cells wide{80}, narrow{13};
 
 // Both screens at once: the view only writes, moves and erases, asking the
 // screen nothing, so one run of it serves both; a question aborts.
@@ -172,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The line before the key is what the wide screen shows, checked after
     // the last key: no copy of it.
-    const char* before = wide.cells.data() + 2;
+    const char* before = wide.cells + 2;
     const size_t beforeSize = ed.line.size();
     const bool wasInsert = ed.insert;
     EditEffect e = ed.feed(key);
