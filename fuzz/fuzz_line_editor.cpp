@@ -3,6 +3,7 @@
 // what actually changed. Accepted lines go through parseLong as at the prompt.
 // Screens of two widths, kept up to date from the effects, must show exactly
 // the line after "? " with the cursor on the editor's.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,63 +91,76 @@ struct CharKeys {
 };
 const CharKeys kCharKeys;
 
-// A screen as a run of cells in reading order, starting at the row of "? ".
-// Room for "? ", the longest line and the next row: more is a fault.
+// Two screens, 80 and 13 cells wide, as runs of cells in reading order from
+// the row of "? ". What they show is the same: they differ only in the cells
+// that exist, as a write that ends a row makes the next one and a move may
+// not go below the rows there are, so the cells are kept once and what
+// exists for each width. Room for "? ", the longest line and the next row.
 constexpr size_t kCells = 2 + kMaxLineLength + 1 + 80;
-struct Cells {
-  int width;
+struct Rows {
+  size_t width;
+  size_t size = 0;  // cells written or moved over
+  size_t end = 0;   // the end of the last row they reach, a multiple of width
+};
+struct Screens {
   char cells[kCells] = {};
-  size_t size = 0;     // cells written or moved over
   size_t at = 0;
-  size_t rowsEnd = 0;  // the end of the last row the cells reach, a multiple of width
+  Rows rows[2] = {{80}, {13}};
 
+  // Cells past the narrower extent are blank: only writes put characters
+  // in, and a write makes its cells exist at both widths.
+  size_t size() const { return std::max(rows[0].size, rows[1].size); }
   void start() {
     cells[0] = '?';
     cells[1] = ' ';
-    size = at = 2;
-    rowsEnd = size_t(width);
+    at = 2;
+    for (Rows& r : rows) r = {r.width, 2, r.width};
   }
-  // Makes the cells up to `end` exist, blank where new.
-  void reach(size_t end) {
+  // Makes the cells up to `end` exist at one width, blank where new.
+  void reach(Rows& r, size_t end) {
     check(end <= kCells, "wrote far past the line");
-    for (; size < end; ++size) cells[size] = ' ';
-    while (rowsEnd < size) rowsEnd += size_t(width);
+    for (; r.size < end; ++r.size) cells[r.size] = ' ';
+    while (r.end < r.size) r.end += r.width;
   }
   void write(const char* s, size_t n) {
-    reach(at + n);
+    for (Rows& r : rows) reach(r, at + n);
     for (size_t i = 0; i < n; ++i) cells[at + i] = s[i];
     at += n;
     // Writing a row's last cell puts the cursor on the next row: it exists.
-    if (at == size && at == rowsEnd) reach(at + 1);
+    for (Rows& r : rows)
+      if (at == r.size && at == r.end) reach(r, at + 1);
   }
   void move(int n) {
     check(n >= 0 || size_t(-n) <= at, "moved before the line");
     at += n;
-    check(at < rowsEnd, "moved below the rows written");
-    reach(at);
+    for (Rows& r : rows) {
+      check(at < r.end, "moved below the rows written");
+      reach(r, at);
+    }
   }
   void erase(int n) {
-    for (size_t i = at; i < at + size_t(n) && i < size; ++i) cells[i] = ' ';
+    for (size_t i = at, end = std::min(at + size_t(n), size()); i < end; ++i) cells[i] = ' ';
   }
   void expect(const LineEditor& ed) const {
-    check(size >= 2 + ed.line.size() && samePrefix(cells + 2, ed.line.data(), ed.line.size()),
-          "screen does not show the line");
-    check(allSpaces(cells + 2 + ed.line.size(), size - 2 - ed.line.size()), "stale characters after the line");
+    const size_t n = ed.line.size();
+    for (const Rows& r : rows) check(r.size >= 2 + n, "screen does not show the line");
+    check(samePrefix(cells + 2, ed.line.data(), n), "screen does not show the line");
+    check(allSpaces(cells + 2 + n, size() - 2 - n), "stale characters after the line");
     check(at == 2 + ed.cursor, "screen cursor is not the editor's");
   }
 };
-Cells wide{80}, narrow{13};
+Screens screens;
 
-// Both screens at once: the view only writes, moves and erases, asking the
-// screen nothing, so one run of it serves both; a question aborts.
+// The view only writes, moves and erases, asking the screen nothing; a
+// question aborts.
 constexpr host::TextScreen kCellScreen{
     true,
     [] { return check(false, "the view asked for the screen's width"), 0; },
     [] { return check(false, "the view asked for the cursor's column"), 0; },
-    [](const char* s, size_t n) { wide.write(s, n), narrow.write(s, n); },
+    [](const char* s, size_t n) { screens.write(s, n); },
     [] {},
-    [](int n) { wide.move(n), narrow.move(n); },
-    [](int n) { wide.erase(n), narrow.erase(n); },
+    [](int n) { screens.move(n); },
+    [](int n) { screens.erase(n); },
     [] {},
     [](host::CursorShape) {},
     [] {},
@@ -159,8 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static LineEditor ed;  // its line's room made once, not for every input
   ed.reset();
   size_t shown = 0;
-  wide.start();
-  narrow.start();
+  screens.start();
   for (size_t i = 0; i < size;) {
     uint8_t b = data[i++];
     uint16_t key;
@@ -174,9 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       key = kCharKeys[b];
     }
 
-    // The line before the key is what the wide screen shows, checked after
-    // the last key: no copy of it.
-    const char* before = wide.cells + 2;
+    // The line before the key is what the screens show, checked after the
+    // last key: no copy of it.
+    const char* before = screens.cells + 2;
     const size_t beforeSize = ed.line.size();
     const bool wasInsert = ed.insert;
     EditEffect e = ed.feed(key);
@@ -197,15 +210,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     showEdit(kCellScreen, ed, e, shown);
-    wide.expect(ed);
-    narrow.expect(ed);
+    screens.expect(ed);
 
     if (e.action == EditAction::Break) check(ed.cursor == ed.line.size(), "break left the cursor inside the line");
     if (e.action != EditAction::None) {
       (void)parseLong(ed.line);
       ed.reset();
-      wide.start();
-      narrow.start();
+      screens.start();
       shown = 0;
     }
   }
