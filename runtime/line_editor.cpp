@@ -1,7 +1,5 @@
 #include "runtime/line_editor.h"
 
-#include <algorithm>
-
 #include "machine/keycodes.h"
 
 namespace console {
@@ -112,6 +110,10 @@ bool isWordChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The smaller of two lengths, by value: std::min's references to
+// temporaries cost a guarded stack frame under the address sanitizer.
+size_t least(size_t a, size_t b) { return a < b ? a : b; }
+
 // Erases the character at `p` and returns the first position that changed:
 // the tail moves left one, so the first place where a character differed
 // from its right neighbour, or the old last position, which went.
@@ -130,19 +132,19 @@ void typeAt(std::string& line, size_t& cursor, bool insert, char c, size_t count
   const size_t n = line.size(), p = cursor;
   size_t over = 0, added = 0, first = std::string::npos;
   if (insert) {
-    added = std::min(count, kMaxLineLength - n);
+    added = least(count, kMaxLineLength - n);
     // The tail moves right by `added`, behind the copies of `c`.
     for (size_t i = p; i < n && first == std::string::npos; ++i)
       if ((i < p + added ? c : line[i - added]) != line[i]) first = i;
   } else {
-    over = std::min(count, n - p);
-    added = std::min(count - over, kMaxLineLength - n);
+    over = least(count, n - p);
+    added = least(count - over, kMaxLineLength - n);
     for (size_t i = p; i < p + over && first == std::string::npos; ++i)
       if (line[i] != c) first = i;
   }
   if (first == std::string::npos && added > 0) first = n;
-  if (p == n && added == 1) {
-    line.push_back(c);  // a key typed at the end, the common case
+  if (p == n) {
+    line.append(added, c);  // typed at the end, the common case
   } else {
     line.replace(p, over, over + added, c);
   }
