@@ -11,7 +11,6 @@ ROW_PHASES=$2
 . "$(dirname "$0")/lib.sh"
 need Xvfb xdotool tmux import
 start_xvfb
-find_window() { WINDOW=$(xdotool search --onlyvisible --name '^WHIRL1$' 2>/dev/null | head -1); [ -n "$WINDOW" ]; }
 
 # capture SCANOUT [COUNT]: the phases of COUNT captures of the window (1 by
 # default), as "row steps", in $WORK/SCANOUT.N.phases.
@@ -19,7 +18,7 @@ capture() {
   tm kill-server 2>/dev/null
   rm -f "$WORK/rc"
   run_in_terminal 80 24 "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT WHIRL_SCANOUT=$1 DISPLAY=$DISPLAY '$PROGRAM'"
-  wait_for 15 find_window || fail "no window titled WHIRL1 appeared ($1)"
+  wait_for 15 find_window WHIRL1 || fail "no window titled WHIRL1 appeared ($1)"
   sleep 1
   local i
   for i in $(seq 1 "${2:-1}"); do

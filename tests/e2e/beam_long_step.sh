@@ -10,7 +10,6 @@ ROW_PHASES=$2
 . "$(dirname "$0")/lib.sh"
 need Xvfb xdotool tmux import
 start_xvfb
-find_window() { WINDOW=$(xdotool search --onlyvisible --name '^WHIRL1B$' 2>/dev/null | head -1); [ -n "$WINDOW" ]; }
 prompt_shown() { tm capture-pane -p | grep -q '^?'; }
 # The phase of the lowest row read in capture FILE.png, or nothing.
 phase_of() { "$ROW_PHASES" "$1" | awk '$2 != "-" { p = $2 } END { print p }'; }
@@ -28,7 +27,7 @@ try_key() {
   rerun_in_terminal "env -u WHIRL_DISPLAY WHIRL_SCANOUT=$scanout WHIRL_SCREENSHOT='$WORK/$scanout.shot.png' DISPLAY=$DISPLAY '$PROGRAM'"
   wait_for 10 prompt_shown || fail "$scanout: no prompt: $(tm capture-pane -p)"
   tm send-keys "$speed" Enter
-  wait_for 15 find_window || fail "$scanout: no window titled WHIRL1B appeared"
+  wait_for 15 find_window WHIRL1B || fail "$scanout: no window titled WHIRL1B appeared"
   sleep 1.5
   began=$(now_ms)
   first=$(import -window "$WINDOW" "$WORK/c.png" && phase_of "$WORK/c.png")
@@ -66,7 +65,7 @@ done
 rerun_in_terminal "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM'"
 wait_for 10 prompt_shown || fail "300000: no prompt: $(tm capture-pane -p)"
 tm send-keys 300000 Enter
-wait_for 15 find_window || fail "300000: no window titled WHIRL1B appeared"
+wait_for 15 find_window WHIRL1B || fail "300000: no window titled WHIRL1B appeared"
 sleep 1
 for i in $(seq 1 10); do
   import -window "$WINDOW" "$WORK/c$i.png" || fail "300000: no capture"

@@ -25,11 +25,10 @@ start() {  # as from the menu: no terminal, nothing on standard input
   ( env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT XDG_STATE_HOME="$state" "${command[@]}" "$PROGRAM" \
       < /dev/null > "$WORK/out" 2>&1; echo $? > "$WORK/rc" ) &
   PID=$!
-  wait_for 15 find_window || fail "no window titled WHIRL1 appeared: $(cat "$WORK/out")"
+  wait_for 15 find_window WHIRL1 || fail "no window titled WHIRL1 appeared: $(cat "$WORK/out")"
   SHOT_WINDOW=$WINDOW
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 }
-find_window() { WINDOW=$(xdotool search --onlyvisible --name '^WHIRL1$' 2>/dev/null | head -1); [ -n "$WINDOW" ]; }
 accepted=$state/whirl/flash-warning-accepted
 
 # The warning: black, grey, white and the banner's red (and the scaling's

@@ -19,6 +19,11 @@ need() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+find_window() {  # TITLE: sets WINDOW to the visible X window of that name
+  WINDOW=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [ -n "$WINDOW" ]
+}
+
 # start_xvfb: an X server on a display number it picks itself (-displayfd),
 # so that test runs side by side never race for one; sets DISPLAY. It never
 # resets when its last client leaves: a program started in that moment would

@@ -10,8 +10,7 @@ need Xvfb xdotool tmux convert compare
 start_xvfb
 
 run_in_terminal 100 30 "echo text-before-the-run; env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM'"
-find_window() { WINDOW=$(xdotool search --onlyvisible --name '^WHIRL1$' 2>/dev/null | head -1); [ -n "$WINDOW" ]; }
-wait_for 15 find_window || fail "no window titled WHIRL1 appeared"
+wait_for 15 find_window WHIRL1 || fail "no window titled WHIRL1 appeared"
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 
 geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')
@@ -69,14 +68,14 @@ key_ends_it() {
 }
 
 rerun_in_terminal "set -m; env --default-signal=TTOU,TTIN -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' & wait \$!"
-wait_for 15 find_window || fail "started in the background, no window appeared"
+wait_for 15 find_window WHIRL1 || fail "started in the background, no window appeared"
 key_ends_it "started in the background"
 echo "background: PASS"
 
 # WHIRL_FULLSCREEN=1 (the menu entries' "Full Screen"): the window covers
 # the screen, the picture at 4:3 inside it, and a key still ends it.
 rerun_in_terminal "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT WHIRL_FULLSCREEN=1 DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
-wait_for 15 find_window ||
+wait_for 15 find_window WHIRL1 ||
   fail "full screen: no window appeared (exit code '$(exit_code)', $(cat "$WORK/err" 2>&1), tmux: $(tm capture-pane -p 2>&1 | head -5))"
 full_size() { [ "$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p')" = 1280x1024 ]; }
 wait_for 10 full_size || fail "full screen: the window is $(xdotool getwindowgeometry "$WINDOW" | sed -n 's/ *Geometry: //p'), not the screen's 1280x1024"
@@ -109,7 +108,7 @@ for launcher in "${launchers[@]}"; do
   tm kill-server 2>/dev/null
   rm -f "$WORK/rc" "$WORK/stty.after" "$WORK/program.rc"
   run_in_terminal 100 30 "cd '$WORK'; export PATH='$WORK/bin':\$PATH DISPLAY=$DISPLAY XDG_STATE_HOME='$WORK/state'; $launcher"
-  wait_for 15 find_window || fail "$launcher: no window appeared"
+  wait_for 15 find_window WHIRL1 || fail "$launcher: no window appeared"
   sleep 1
   program_ended && fail "$launcher: the program ended by itself with $(cat "$WORK/program.rc")"
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
@@ -125,7 +124,7 @@ done
 # Pause key then holds it.
 start_run() {
   rerun_in_terminal "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT DISPLAY=$DISPLAY '$PROGRAM' 2> '$WORK/err'"
-  wait_for 15 find_window || fail "$1: no window"
+  wait_for 15 find_window WHIRL1 || fail "$1: no window"
   wait_for 15 colourful || fail "$1: no picture"
   if [ "${2:-}" = paused ]; then
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true

@@ -145,10 +145,6 @@ for case in "-|40000%%\n7\n" "-|12abc\r\n&H10\r\n" "-|2147483648\r-5\n" "-|19\b2
 done
 echo "redirected transcript: PASS"
 
-find_window() {  # TITLE: sets WINDOW to the visible X window of that name
-  WINDOW=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-  [ -n "$WINDOW" ]
-}
 SHOT_WINDOW=root
 
 # --- WHIRL1 in a window, started from a console (a terminal under Wine)
