@@ -82,8 +82,9 @@ run_in_terminal() {
   cat > "$WORK/run.sh" <<SCRIPT
 stty -g > "$WORK/stty.before"
 $*
-echo \$? > "$WORK/rc"
+rc=\$?
 stty -g > "$WORK/stty.after"
+echo \$rc > "$WORK/rc"
 exec sleep 600
 SCRIPT
   tm new-session -d -x "$cols" -y "$rows" "bash $WORK/run.sh"
