@@ -49,12 +49,13 @@ std::string terminalQuery(int first, int count) {
   // kitty graphics: a 1 x 1 image only checked (a=q), never kept or shown.
   q += "\x1b_Gi=" + std::to_string(kKittyImageId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
   q += "\x1b[16t";      // the cell size in pixels
+  q += "\x1b[>0q";      // XTVERSION: the terminal's name and version
   q += "\x1b[c";        // device attributes: the end of the answers
   return q;
 }
 
-// "4;N;rgb:..." is a palette entry, "G...;OK" kitty's graphics answer; any
-// other string is dropped.
+// "4;N;rgb:..." is a palette entry, "G...;OK" kitty's graphics answer,
+// ">|name" the terminal's name; any other string is dropped.
 void TerminalReplyParser::finishString() {
   state_ = State::Ground;
   // ST as UTF-8 (C2 9C) leaves its first byte behind.
@@ -66,6 +67,15 @@ void TerminalReplyParser::finishString() {
                                                 body_[id.size()] == ';') &&
         semi != std::string::npos && body_.compare(semi, std::string::npos, ";OK") == 0)
       report_.kittyGraphics = true;
+    return;
+  }
+  if (kind_ == 'P') {
+    if (body_.compare(0, 2, ">|") != 0) return;
+    // Printable text only: the name is compared and may be shown.
+    std::string name;
+    for (size_t i = 2; i < body_.size(); ++i)
+      if (body_[i] >= 0x20 && body_[i] < 0x7F) name += body_[i];
+    report_.terminalName = name;
     return;
   }
   if (kind_ != ']' || body_.compare(0, 2, "4;") != 0) return;

@@ -39,6 +39,9 @@ struct TerminalReport {
   int privateRegistersMode = -1;
   // The kitty graphics query was answered "OK".
   bool kittyGraphics = false;
+  // The terminal's name and version as XTVERSION told it ("XTerm(379)",
+  // "Konsole 22.12.3"); empty when it said nothing.
+  std::string terminalName;
 
   // Frames are wrapped in synchronized output unless the terminal said it
   // does not know the mode (0) or has it off for good (4): tmux 3.3 holds
@@ -52,8 +55,8 @@ struct TerminalReport {
 // Asks for palette entries first..first+count-1 (OSC 4), synchronized output
 // and private colour registers (DECRQM 2026 and 1070), the number of colour
 // registers and its most and the largest sixel image (XTSMGRAPHICS), kitty
-// graphics (a 1 x 1 query
-// image), the cell size (CSI 16 t), and last the device attributes.
+// graphics (a 1 x 1 query image), the cell size (CSI 16 t), the terminal's
+// name and version (XTVERSION), and last the device attributes.
 std::string terminalQuery(int first, int count);
 
 // Takes the answers out of what the terminal sends, for the whole run: an

@@ -52,6 +52,7 @@ struct Recorded {
   int cellW, cellH;
   bool sixel, kitty;
   int registers, mostRegisters, mode1070;
+  std::string terminalName = "";
 };
 
 TEST(TerminalReplies, RecordedAnswersWholeAndInPieces) {
@@ -61,6 +62,12 @@ TEST(TerminalReplies, RecordedAnswersWholeAndInPieces) {
       {"kitty", kKitty, 1, true, 9, 18, false, true, -1, -1, 0},
       {"everything", kEverything, 3, true, 8, 17, false, false, -1, -1, -1},
       {"only DA1", kOnlyDa1, 0, true, 0, 0, false, false, -1, -1, -1},
+      // XTVERSION's answers: Konsole 22.12.3, foot 1.13.1 (its name ended by
+      // BEL here, as some terminals end strings).
+      {"Konsole", "\x1bP>|Konsole 22.12.3\x1b\\\x1b[?62;22c", 0, true, 0, 0, false, false, -1, -1, -1,
+       "Konsole 22.12.3"},
+      {"foot", "\x1b[?2026;2$y\x1bP>|foot(1.13.1)\x07\x1b[?62;4;22c", 0, true, 0, 0, true, false, -1, -1, -1,
+       "foot(1.13.1)"},
       // The same answers with 8-bit controls, and as UTF-8-encoded C1.
       {"8-bit C1", "\x9d" "4;16;rgb:00/00/00\x9c\x9b?1070;2$y\x9f" "Gi=7241;OK\x9c\x9b?64;1;4c", 1, true, 0, 0,
        true, true, -1, -1, 2},
@@ -95,6 +102,7 @@ TEST(TerminalReplies, RecordedAnswersWholeAndInPieces) {
       EXPECT_EQ(r.colourRegisters, row.registers);
       EXPECT_EQ(r.mostColourRegisters, row.mostRegisters);
       EXPECT_EQ(r.privateRegistersMode, row.mode1070);
+      EXPECT_EQ(r.terminalName, row.terminalName);
     }
   }
 }
@@ -182,7 +190,7 @@ TEST(TerminalReplies, KeysTypedDuringTheAnswersAreHandedOnInOrder) {
 TEST(TerminalReplies, TheQueryAsksForEachEntryThenEndsWithDeviceAttributes) {
   std::string q = posix::terminalQuery(16, 3);
   EXPECT_EQ(q, "\x1b]4;16;?\x1b\\\x1b]4;17;?\x1b\\\x1b]4;18;?\x1b\\\x1b[?2026$p\x1b[?1070$p\x1b[?1;1;0S\x1b[?1;4;0S\x1b[?2;4;0S"
-               "\x1b_Gi=7241,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c");
+               "\x1b_Gi=7241,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[>0q\x1b[c");
   EXPECT_EQ(posix::terminalQuery(250, 100).find("\x1b]4;256;"), std::string::npos);
 }
 
