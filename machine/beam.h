@@ -38,6 +38,9 @@ inline int64_t rowStart_ps(int64_t refresh, int y) {
 // (14.27 ms).
 int64_t visibleScan_ps();
 int64_t refreshPeriod_ps();
+// The same, rounded down, for the timing rules checked at compile time.
+constexpr int64_t kVisibleScanFloor_ps = kVisibleLines * kClocksPerLine * 1'000'000'000'000 / kDotClock_Hz;
+constexpr int64_t kRefreshFloor_ps = kClocksPerRefresh * 1'000'000'000'000 / kDotClock_Hz;
 
 // A display whose refresh interval is at most this (70 Hz and faster, with
 // room for a measured interval's jitter) shows the VGA's own refreshes.

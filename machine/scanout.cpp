@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "machine/beam.h"
+#include "machine/pace.h"
 
 void buildColourLookup(const uint8_t dac[256][3], uint32_t lookup[256], PixelOrder order) {
   uint8_t wide[256][3];
@@ -110,6 +111,18 @@ int64_t stepInterval(uint64_t newest) {
 // How far past the newest state due the picture runs on at the pace: a
 // visible scan and a refresh, so that a refresh after it shows it whole.
 constexpr int64_t kRunOn_ps = 30'000'000'000;
+static_assert(kRunOn_ps >= beam::kVisibleScanFloor_ps + beam::kRefreshFloor_ps, "the run-on covers a scan and a refresh");
+
+// A frame shows no state older than it must: less than one refresh and one
+// 60 Hz frame.
+static_assert(kScanoutLatency_ns * 1000 < beam::kRefreshFloor_ps + 16'666'667'000, "the latency is under a refresh and a frame");
+// The fastest step the programs make, a rotation: 255 entries read back and
+// written, four port accesses each. At the period pace the ring holds the
+// states of the latency and two refreshes many times over, so that a compose
+// never finds the states it shows overwritten.
+constexpr int64_t kRotationStep_ps = 255 * 2 * 4 * pace::kPortAccess_ps;
+static_assert(timeline::kRing * kRotationStep_ps > 4 * (kScanoutLatency_ns * 1000 + 2 * beam::kRefreshFloor_ps),
+              "the ring holds a frame's states at the fastest step");
 
 }  // namespace
 

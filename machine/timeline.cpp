@@ -2,12 +2,18 @@
 
 #include <cstring>
 
+#include "machine/beam.h"
+
 namespace timeline {
 
 namespace {
 
 constexpr int kDacWords = 256 * 3 / 8;
 constexpr int kScreenWords = vga::kScreenBytes / 8;
+
+// With no pace kept, a present shows a refresh begun before its newest
+// state: a run of two refreshes holds every state it shows.
+static_assert(kUnpacedRun_ps >= 2 * beam::kRefreshFloor_ps, "an unpaced run covers two refreshes");
 
 // A slot's version is 2 s + 1 while state s is written into it and 2 s + 2
 // once it is whole.

@@ -1,7 +1,7 @@
 #!/bin/sh
-# The README quotes a program's --help in full: the code block that follows
+# A document quotes a program's --help in full: the code block that follows
 # the line "`NAME --help` says:" must be exactly what the program writes.
-# Usage: check_readme_help.sh PROGRAM README
+# Usage: check_readme_help.sh PROGRAM DOCUMENT
 program=$1 readme=$2
 name=$(basename "$program")
 quoted=$(awk -v line="\`$name --help\` says:" '

@@ -9,7 +9,13 @@
 
 #include "host/host.h"
 #include "machine/key_buffer.h"
+#include "machine/scanout.h"
 #include "machine/timeline.h"
+
+// A batch's passes run up to a batch past their due times, and a frame shows
+// the states due a scan-out latency before its present: they are published
+// by then.
+static_assert(kBatch_ns < kScanoutLatency_ns, "a batch is shorter than the scan-out latency");
 
 namespace {
 

@@ -228,7 +228,7 @@ TEST_F(RecordTest, TheFileIsByteForByteWhatFrameByFrameEncodingGives) {
     ASSERT_EQ(record("--scale " + std::to_string(scale) + " '" + path + "'"), 0);
     expectSameBytes(readFile(path), referenceGif(scale));
   }
-  // And the default recording is the one shown in the README.
+  // And the default recording is the one docs/GUIDE.md shows.
   ASSERT_EQ(record("'" + dir_ + "/loop.gif'"), 0);
   expectSameBytes(readFile(dir_ + "/loop.gif"), readFile(GOLDEN_DIR "/../../docs/loop.gif"));
 }
