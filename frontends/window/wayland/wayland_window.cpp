@@ -85,6 +85,7 @@ struct Wayland {
   int width = 0, height = 0;  // the window's size in the compositor's units, as configured
   int firstWidth = 0, firstHeight = 0;  // its size when the compositor leaves it to us
   bool configured = false;
+  bool synced = false;        // a roundtrip's answer came
   int scale120 = 0;           // the fractional scale in 120ths, once told; 0: the integer scale
   int bufferScale = 1;        // set on the surface
 
@@ -371,6 +372,41 @@ bool dispatchUntil(Wayland& w, Done done, int64_t end_ns) {
 
 int64_t msFromNow(int ms) { return pace::wallNow_ns() + int64_t(ms) * 1'000'000; }
 
+// While opening, how the wait for the compositor ended.
+enum class Wait { Done, Broken, Silent, Key };
+
+// Dispatches until `done` holds, for at most `bound_ms`; a key from the
+// terminal ends the wait too, and is left for the program to end on.
+template <class Done>
+Wait awaitCompositor(Wayland& w, Done done, int bound_ms) {
+  const int64_t end_ns = msFromNow(bound_ms);
+  for (;;) {
+    if (done()) return Wait::Done;
+    if (keybuf::waiting()) return Wait::Key;
+    const int64_t left_ns = end_ns - pace::wallNow_ns();
+    if (left_ns <= 0) return Wait::Silent;
+    // Short slices: the terminal's keys come through the key buffer.
+    if (!dispatch(w, std::min<int64_t>(left_ns, 20'000'000))) return Wait::Broken;
+  }
+}
+
+void syncDone(void* data, wl_callback* callback, uint32_t) {
+  wl_callback_destroy(callback);
+  *static_cast<bool*>(data) = true;
+}
+const wl_callback_listener kSyncListener{syncDone};
+
+// A compositor that accepted the connection but gives no answer (stopped,
+// or not a compositor at all) is given this long.
+constexpr int kAnswerBound_ms = 1000;
+
+// A roundtrip within kAnswerBound_ms.
+Wait roundtrip(Wayland& w, bool& synced) {
+  synced = false;
+  wl_callback_add_listener(wl_display_sync(w.display), &kSyncListener, &synced);
+  return awaitCompositor(w, [&] { return synced; }, kAnswerBound_ms);
+}
+
 // --- Opening ---
 
 // The window's first size, for the largest output it is on (or of all).
@@ -406,8 +442,17 @@ bool openWayland(void* context, const char* title, int* frame_us) {
   w.registry = wl_display_get_registry(w.display);
   wl_registry_add_listener(w.registry, &kRegistryListener, &w);
   // The globals, then their first events (outputs' modes, the seat's keyboard).
-  if (wl_display_roundtrip(w.display) < 0 || wl_display_roundtrip(w.display) < 0)
-    return fail(connectionError(w.display));
+  auto waitFailed = [&](Wait wait) {
+    if (wait == Wait::Key) return fail("a key ended the wait for the compositor");
+    if (wait == Wait::Broken) return fail(connectionError(w.display));
+    // Said at once: the program goes on without the compositor, on X11 say.
+    const std::string line = "whirl: the Wayland compositor at WAYLAND_DISPLAY=" +
+                             host::printable(env.waylandDisplay) + " gave no answer within 1 s: going on without it\n";
+    posix::writeWithin(STDERR_FILENO, line.data(), line.size(), 200);
+    return fail("no answer from the compositor within 1 s");
+  };
+  for (int i = 0; i < 2; ++i)
+    if (const Wait wait = roundtrip(w, w.synced); wait != Wait::Done) return waitFailed(wait);
   if (!w.compositor || !w.shm) return fail("the compositor offers no wl_compositor or wl_shm");
   if (!w.wmBase) return fail("the compositor offers no xdg-shell (xdg_wm_base), the desktop windows' protocol");
 
@@ -431,8 +476,10 @@ bool openWayland(void* context, const char* title, int* frame_us) {
   if (env.fullScreen) xdg_toplevel_set_fullscreen(w.toplevel, nullptr);
   chooseFirstSize(w);
   wl_surface_commit(w.surface);
-  if (!dispatchUntil(w, [&] { return w.configured; }, msFromNow(5000))) return fail(connectionError(w.display));
-  if (!w.configured) return fail("the compositor did not configure the window");
+  if (const Wait wait = awaitCompositor(w, [&] { return w.configured; }, 5000); wait == Wait::Silent)
+    return fail("the compositor did not configure the window");
+  else if (wait != Wait::Done)
+    return waitFailed(wait);
 
   const int refresh = refresh_mHz(w);
   *frame_us = refresh > 0 ? -int(1'000'000'000LL / refresh) : kFrameAtVblank;
