@@ -3,7 +3,8 @@
 # under Xvfb, the time from launch to the first frame, the display's CPU cost,
 # and how long a key takes to end the program, also while it waits for the
 # pace and at factors no host keeps up with (FACTORS, headless), each beside
-# its floor in the same run. Run after building: bench/main_loop.sh [build-dir] [seconds] [runs]
+# its floor in the same run; and WHIRL1B at its largest speed, a key to its
+# end at factors beside unlimited. Run after building: bench/main_loop.sh [build-dir] [seconds] [runs]
 set -u
 BUILD=${1:-build}
 SECONDS_EACH=${2:-4}
@@ -93,6 +94,28 @@ run_once() {
   eval "RATE_$mode=\${rate:-0}"
 }
 
+# whirl1b_key_to_end PACE: WHIRL1B headless at its largest speed, whose
+# every step is 2,147,483,647 delay passes; the key comes 2 s in, mid-step.
+WHIRL1B_PROGRAM=$(cd "$BUILD" && pwd)/whirl1b
+whirl1b_key_to_end() {
+  local pace=$1
+  rm -f "$WORK/ended"
+  run_in_terminal 80 24 "env WHIRL_PACE=$pace WHIRL_DISPLAY=headless $WHIRL1B_PROGRAM; t=\${EPOCHREALTIME/./}; echo \${t}000 > $WORK/ended"
+  sleep 0.5
+  tm send-keys 2147483647 Enter
+  sleep 2
+  tm -C attach < "$WORK/tkeys" > /dev/null & local sender=$!
+  exec 7> "$WORK/tkeys"
+  sleep 0.3
+  local t0; t0=$(ns); echo "send-keys a" >&7
+  wait_for 30 test -s "$WORK/ended"
+  exec 7>&-
+  kill "$sender" 2>/dev/null; wait "$sender" 2>/dev/null
+  local t1; t1=$(cat "$WORK/ended")
+  tm kill-server 2>/dev/null
+  awk "BEGIN{printf \"%.0f\", ($t1 - $t0) / 1e6}"
+}
+
 for run in $(seq "$RUNS"); do
   echo "run $run"
   run_once headless
@@ -101,4 +124,10 @@ for run in $(seq "$RUNS"); do
   echo "window / headless: $(( RATE_window * 100 / (RATE_headless > 0 ? RATE_headless : 1) )) %"
   for mode in headless terminal window; do run_once $mode 0.001; done
   for factor in ${FACTORS-1e4 3e5 1e7 1e13 1.7976931348623157e308}; do run_once headless "$factor"; done
+  floor=$(whirl1b_key_to_end unlimited)
+  line="WHIRL1B at 2147483647, key to exit: unlimited $floor ms (the floor)"
+  for factor in ${WHIRL1B_FACTORS-100 1e4 1e6 1e12 1e308}; do
+    line+="; $factor $(whirl1b_key_to_end "$factor") ms"
+  done
+  echo "$line (each at most 500 ms, and at most the floor + 100 ms)"
 done

@@ -52,6 +52,11 @@ class Pacer {
   // steps round to nothing, say) is found out, and let go, however slowly
   // its due times move.
   static constexpr int kUnreadPasses = 64;
+  // Nor do passes go unread past this much of the model PC's time: the host
+  // runs its work at least ten times as fast, so a key waits a few
+  // milliseconds for the clock at most, however long a pass's loops are
+  // (WHIRL1B's largest speed is 22.7 s a step).
+  static constexpr int64_t kUnreadEmulated_ps = 100'000'000'000;
   // Passes behind by more than this, and gaining nothing, lag: the pace is
   // more than this host keeps.
   static constexpr int64_t kLagging_ns = 1'000'000;
@@ -80,13 +85,15 @@ class Pacer {
     if (!started_) {
       started_ = true;
       baseWall_ = known_ = now();
-      baseEmulated_ = emulated;
+      baseEmulated_ = readEmulated_ = emulated;
       return {baseWall_, false, baseWall_};
     }
     const int64_t due = dueAfter(emulated - baseEmulated_);
     // On time or behind, as last seen: no clock needed, but now and then.
-    if (due <= known_ && ++unreadPasses_ < kUnreadPasses) return {due, false, lagging_ ? known_ : due};
+    if (due <= known_ && ++unreadPasses_ < kUnreadPasses && emulated - readEmulated_ < kUnreadEmulated_ps)
+      return {due, false, lagging_ ? known_ : due};
     unreadPasses_ = 0;
+    readEmulated_ = emulated;
     const int64_t t = now();
     if (due > t) {
       // A saturated deadline is never reached: it is not known to pass.
@@ -166,6 +173,7 @@ class Pacer {
   int64_t baseWall_ = 0, baseEmulated_ = 0;  // the first pass: wall and emulated time
   int64_t known_ = 0;                        // a wall time known to have passed
   int unreadPasses_ = 0;                     // passes since the clock was last read
+  int64_t readEmulated_ = 0;                 // emulated time at that reading
   int64_t lastLag_ = std::numeric_limits<int64_t>::max();  // how far behind at that reading
   bool lagging_ = false;                     // behind and not gaining, as last read
 };

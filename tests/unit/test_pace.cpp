@@ -223,6 +223,21 @@ TEST(Pacer, AFactorNoHostKeepsUpWithSeesAKeyAsSoonAsNoPace) {
   }
 }
 
+// WHIRL1B at its largest speed: each step's delay loop is 22.7 s of the
+// model PC's time and takes the host 0.4 s. However large the factor, a key
+// ends the run by the end of the step it came in, as with no pace.
+TEST(Pacer, LongStepsSeeAKeyByTheEndOfTheStepItCameIn) {
+  const int64_t kStep_ps = int64_t(INT32_MAX) * pace::kLoopPass_ps;
+  const int64_t kPassWork_ns = 400'000'000;
+  for (double factor : {100.0, 1e4, 1e6, 1e12, 1e308, std::numeric_limits<double>::max()}) {
+    for (int64_t arrival : {int64_t(2'500'000'000), int64_t(9'100'000'000)}) {
+      SCOPED_TRACE(testing::Message() << "factor " << factor << ", key at " << arrival << " ns");
+      PollRun run = runUntilKey(kBatch_ns, arrival, kStep_ps, factor, kPassWork_ns);
+      EXPECT_LE(run.keySeenAt - (1'000'000'000 + arrival), kPassWork_ns) << "seen by the end of its step";
+    }
+  }
+}
+
 TEST(Pacer, BatchedPassesSeeAKeyAtTheSamePassAsOneWaitAPass) {
   const int64_t kStep = 1'020'000'000;  // WHIRL1's step, 1.02 ms
   const int64_t kWhirl1bStep = 4'196'400'000;  // WHIRL1B's at 300000
