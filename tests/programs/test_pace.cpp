@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -25,6 +24,17 @@ struct PacedRun {
   double cpuShare = 0;         // processor time over wall time, from start to end
   std::string shown;           // all the terminal received
 };
+
+// The whole number that `shown` has right before `after` (" per second)"),
+// or -1 when there is none.
+long long numberBefore(const std::string& shown, const std::string& after) {
+  for (size_t at = shown.find(after); at != std::string::npos; at = shown.find(after, at + 1)) {
+    size_t from = at;
+    while (from > 0 && shown[from - 1] >= '0' && shown[from - 1] <= '9') --from;
+    if (from < at) return std::stoll(shown.substr(from, at - from));
+  }
+  return -1;
+}
 
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
@@ -50,9 +60,9 @@ PacedRun runFor(const std::string& program, const std::string& pace, const char*
   drain.join();
   close(run.master);
   result.cpuShare = (seconds(usage.ru_utime) + seconds(usage.ru_stime)) / wall;
-  std::smatch m;
-  if (std::regex_search(result.shown, m, std::regex(R"(\((\d+) per second\))")))
-    result.passesPerSecond = std::stod(m[1]);
+  const long long perSecond = numberBefore(result.shown, " per second)");
+  if (perSecond >= 0 && result.shown.rfind('(', result.shown.find(" per second)")) != std::string::npos)
+    result.passesPerSecond = double(perSecond);
   return result;
 }
 
@@ -105,9 +115,9 @@ TEST(Pace, TinyFactorsStillKeepAPace) {
     SCOPED_TRACE(std::string(c.program) + " with WHIRL_PACE=" + c.pace);
     PacedRun run = runFor(c.program, c.pace, c.speed, 1000);
     EXPECT_EQ(run.exitCode, 0) << run.shown;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(run.shown, m, std::regex(R"((\d+) main-loop passes)"))) << run.shown;
-    EXPECT_LE(std::stoull(m[1]), 2u) << run.shown;
+    const long long passes = numberBefore(run.shown, " main-loop passes");
+    ASSERT_GE(passes, 0) << run.shown;
+    EXPECT_LE(passes, 2) << run.shown;
     // WHIRL1B's counted delay itself keeps a processor busy for a while.
     if (!c.speed) {
       EXPECT_LT(run.cpuShare, 0.20) << "the process should be idle while it waits";
@@ -165,30 +175,50 @@ TEST(Pace, BadValuesAreRefusedBeforeTheTerminalIsTouched) {
 
 namespace {
 
+// Milliseconds from a key to the end of `program` on a pty at `pace`,
+// WHIRL1B's prompt answered with `speed`, the key pressed after a while.
+long long keyToEnd_ms(const std::string& program, const std::string& pace, const char* speed = nullptr) {
+  PtyRun run = startOnPty(program, {"WHIRL_DISPLAY=headless", "WHIRL_PACE=" + pace});
+  if (speed) {
+    readFor(run.master, 300);
+    const std::string line = std::string(speed) + "\r";
+    EXPECT_EQ(write(run.master, line.data(), line.size()), ssize_t(line.size()));
+    readFor(run.master, 1500);
+  } else {
+    readFor(run.master, 400);
+  }
+  auto pressed = Clock::now();
+  EXPECT_EQ(write(run.master, "x", 1), 1);
+  std::thread drain([&] { readFor(run.master, 1000); });
+  const int code = waitExit(run.pid, 30);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count();
+  drain.join();
+  close(run.master);
+  EXPECT_EQ(code, 0) << pace;
+  return ms;
+}
+
 // Every factor WHIRL_PACE takes, from the smallest to the largest double:
 // a key ends the program about as soon as with no pace at all.
 // (bench/main_loop.sh sets their passes a second beside unlimited's.)
 TEST(Pace, EveryFactorEndsOnAKeyAsSoonAsUnlimited) {
-  // Milliseconds from the key to the end.
-  auto keyToEnd_ms = [](const std::string& pace) {
-    PtyRun run = startOnPty(WHIRL1_PATH, {"WHIRL_DISPLAY=headless", "WHIRL_PACE=" + pace});
-    readFor(run.master, 400);
-    auto pressed = Clock::now();
-    EXPECT_EQ(write(run.master, "x", 1), 1);
-    std::thread drain([&] { readFor(run.master, 1000); });
-    const int code = waitExit(run.pid, 10);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count();
-    drain.join();
-    close(run.master);
-    EXPECT_EQ(code, 0) << pace;
-    return ms;
-  };
-  const auto unlimited = keyToEnd_ms("unlimited");
+  const auto unlimited = keyToEnd_ms(WHIRL1_PATH, "unlimited");
   for (const char* factor : {"1e-300", "1e-6", "1", "1e4", "3e5", "1e6", "1e7", "1e13", "1e100", "1e200",
                              "1.7976931348623157e308"}) {
     SCOPED_TRACE(std::string("WHIRL_PACE=") + factor);
     // Generous for a loaded machine; bench/main_loop.sh measures it.
-    EXPECT_LT(keyToEnd_ms(factor), unlimited + 100);
+    EXPECT_LT(keyToEnd_ms(WHIRL1_PATH, factor), unlimited + 100);
+  }
+}
+
+// WHIRL1B at its largest speed, whose every step is 2,147,483,647 passes of
+// its delay loop: at any factor a key ends it within about a step of the
+// host's (bench/main_loop.sh gives the times beside unlimited's).
+TEST(Pace, EveryFactorEndsWhirl1bAtItsLargestSpeedOnAKey) {
+  for (const char* factor : {"unlimited", "100", "1e4", "1e6", "1e12", "1e308"}) {
+    SCOPED_TRACE(std::string("WHIRL_PACE=") + factor);
+    // A factor of 1e6 once held the key off for over 20 s.
+    EXPECT_LT(keyToEnd_ms(WHIRL1B_PATH, factor, "2147483647"), 5000);
   }
 }
 
