@@ -5,7 +5,6 @@
 #include <string>
 
 #include "host/host.h"
-#include "machine/scanout.h"
 #include "machine/vga.h"
 #include "runtime/keyboard.h"
 #include "runtime/stats.h"

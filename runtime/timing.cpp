@@ -1,10 +1,6 @@
 #include "runtime/timing.h"
 
-#include <cctype>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "host/host.h"
