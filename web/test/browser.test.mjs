@@ -806,6 +806,60 @@ describe("for everyone", () => {
     await page.close();
   });
 
+  test("on a phone or a narrow window the warning stays whole, and each tap does what its label says", async () => {
+    const NARROW = { viewport: { width: 400, height: 800 } };
+    for (const [device, options] of [["a phone", PHONE], ["a narrow window", NARROW]]) {
+      for (const reducedMotion of ["no-preference", "reduce"]) {
+        for (const id of ["whirl1", "whirl1b"]) {
+          const label = `${id} on ${device}, reduced motion ${reducedMotion}`;
+          const { page, errors } = await openFile(browser, { hash: id, options: { ...options, reducedMotion }, returning: false });
+          const press = (selector) => (options.hasTouch ? page.tap(selector) : page.click(selector));
+          await waitFor(page, () => whirl.state === "warning");
+          // Nothing scrolled: the name and the banner are on the screen's
+          // first rows, and every choice's box is around its own label.
+          const layout = await page.evaluate(() => {
+            const origin = document.getElementById("text").getBoundingClientRect(), cell = whirl.cell();
+            const rows = whirl.textRows();
+            const links = Array.from(document.querySelectorAll("#text a")).map((a) => {
+              const r = a.getBoundingClientRect();
+              const row = rows.findIndex((line) => line.includes(a.textContent));
+              return { text: a.textContent, action: a.dataset.action, top: r.top, bottom: r.bottom,
+                       rowTop: origin.top + row * cell.h, rowBottom: origin.top + (row + 1) * cell.h };
+            });
+            return { top: rows.slice(0, 4).join("\n"), links, columns: whirl.columns };
+          });
+          assert.equal(layout.columns, 40, label);
+          assert.ok(layout.top.includes(id.toUpperCase()) && layout.top.includes("WARNING: FLASHING COLOURS"), `${label}:\n${layout.top}`);
+          assert.ok(layout.links.length >= 2, label);
+          for (const l of layout.links) {
+            const off = Math.abs((l.top + l.bottom) / 2 - (l.rowTop + l.rowBottom) / 2);
+            assert.ok(off < (l.rowBottom - l.rowTop) / 4, `${label}: the box of "${l.text}" is ${off} px off its label`);
+            if (options.hasTouch) assert.ok(l.top <= l.rowTop && l.bottom >= l.rowBottom, `${label}: the box of "${l.text}" cuts its label`);
+          }
+          // A tap on the text, away from the choices, starts nothing.
+          await page.mouse.click(20, layout.links[0].rowTop - 60);
+          await assertStill(page, `${label}: a tap beside the choices`);
+          // "Back to the menu" goes back to the menu, and only there.
+          await press("#text a[data-action='back']");
+          await waitFor(page, () => whirl.state === "menu");
+          await page.waitForTimeout(300);
+          assert.deepEqual(await page.evaluate(() => ({ state: whirl.state, frames: whirl.stats.frames })), { state: "menu", frames: 0 }, label);
+          // The start choices start it, at the pace they name.
+          assert.deepEqual(errors, [], label);
+          await page.close();
+          for (const start of layout.links.filter((l) => l.action.startsWith("start")).map((l) => l.action)) {
+            const again = await openFile(browser, { hash: id, options: { ...options, reducedMotion }, returning: false });
+            await waitFor(again.page, () => whirl.state === "warning");
+            await (options.hasTouch ? again.page.tap(`#text a[data-action='${start}']`) : again.page.click(`#text a[data-action='${start}']`));
+            await waitFor(again.page, () => whirl.state === "running");
+            assert.deepEqual(again.errors, [], `${label}: ${start}`);
+            await again.page.close();
+          }
+        }
+      }
+    }
+  });
+
   test("by keyboard alone: Tab reaches every choice in order with its focus shown, and the pause control", async () => {
     const { page, errors } = await openFile(browser, { returning: false });
     await waitFor(page, () => whirl.state === "menu");
