@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 
 #include "programs/palette.h"
@@ -175,7 +174,14 @@ TEST(Programs, StatsGiveARateOnlyWhenThereAreTwoPassesToTimeBetween) {
   o.input = "x";  // ends the program at the first poll: one pass
   ProgramRun run = runProgram(WHIRL1_PATH, o);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(run.err, std::regex(R"(whirl: 1 main-loop pass in \d+\.\d{3} s \(too few for a rate\)\n)")))
+  // "whirl: 1 main-loop pass in S.SSS s (too few for a rate)", S any digits.
+  const std::string head = "whirl: 1 main-loop pass in ", tail = " s (too few for a rate)\n";
+  const bool shape = run.err.size() > head.size() + tail.size() + 4 && run.err.compare(0, head.size(), head) == 0 &&
+                     run.err.compare(run.err.size() - tail.size(), tail.size(), tail) == 0;
+  const std::string time = shape ? run.err.substr(head.size(), run.err.size() - head.size() - tail.size()) : "";
+  const size_t point = time.find('.');
+  EXPECT_TRUE(shape && point != std::string::npos && point > 0 && time.size() == point + 4 &&
+              time.find_first_not_of("0123456789.") == std::string::npos)
       << run.err;
   // A break at WHIRL1B's prompt ends it before the main loop: no pass.
   o.input = "\x03";
