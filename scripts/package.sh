@@ -67,6 +67,13 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 
+# The menu entries start the packaged programs by their full paths.
+for entry in "$unpacked"/usr/share/applications/whirl1.desktop "$unpacked"/usr/share/applications/whirl1b.desktop \
+             "$unpacked"/usr/share/applications/screensavers/whirl1.desktop; do
+  unnamed=$(grep -E '^(Try)?Exec=' "$entry" | grep -vE '[ =]/usr/games/whirl1b?$' || true)
+  [ -z "$unnamed" ] || fail "${entry#"$unpacked"} does not start /usr/games: $unnamed"
+done
+
 command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (apt-get install appstream): the metainfo was not checked"
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml >&2 ||
   fail "appstreamcli finds fault with the metainfo"
