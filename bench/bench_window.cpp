@@ -1,6 +1,5 @@
-// The window's own scaling, for a display without a GPU: one frame of the
-// picture into a 960 x 720 window, beside its floor, a copy of the bytes it
-// writes.
+// The windows' own scaling: one frame of the picture into a 960 x 720
+// window, beside its floor, a copy of the bytes it writes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -33,8 +33,11 @@
 
 namespace {
 
-// How long the end waits for a front-end to finish what it writes.
+// How long the end waits for a front-end to finish what it writes, and for
+// a window to show its last frame: two presents' worth at the longest (one
+// under way, then the last), and more, for a loaded machine.
 constexpr int kFlushWait_ms = 2000;
+constexpr int kLastFrameWait_ms = 300;
 
 struct Display {
   std::thread thread;                  // runs the open front-end
@@ -341,6 +344,16 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     }
     frontend->pollInput(frontend->context, wait_ms);
   }
+  // The end: the state of this moment, the newest published (the program's
+  // last), in every row, as the window's last frame.
+  if (frontend->showsLastState && frame_us != 0 && display.pictureReady.load(std::memory_order_acquire)) {
+    reader->setDisplayInterval(interval_ns);
+    if (reader->compose(ScanoutMode::Frame, INT64_MAX, pixels.data())) {
+      Frame last{pixels.data(), reader->screen(), reader->shownDac(), reader->rowColours()};
+      last.last = true;
+      frontend->present(frontend->context, last);
+    }
+  }
   if (frontend->flush) frontend->flush(frontend->context);
   display.finished.set_value();
 }
@@ -480,11 +493,17 @@ void closeDisplay() {
   if (display.thread.joinable()) {
     display.stopRequested = true;
     if (display.active->wake && !display.lost.load()) display.active->wake(display.active->context);
-    // One that writes a file is given a while to finish it; any other is
-    // left to the process's end, which comes next: waiting for it to finish
-    // a frame (or for one whose connection went away) would only delay it.
-    if (display.active->flush && !display.lost.load())
-      display.whenFinished.wait_for(std::chrono::milliseconds(kFlushWait_ms));
+    // One that writes a file is given a while to finish it, and a window
+    // that shows the last state a while to show it; any other is left to
+    // the process's end, which comes next: waiting for it to finish a frame
+    // (or for one whose connection went away) would only delay it.
+    if (!display.lost.load()) {
+      if (display.active->flush) {
+        display.whenFinished.wait_for(std::chrono::milliseconds(kFlushWait_ms));
+      } else if (display.active->showsLastState) {
+        display.whenFinished.wait_for(std::chrono::milliseconds(kLastFrameWait_ms));
+      }
+    }
     display.thread.detach();
   }
   display.active = nullptr;

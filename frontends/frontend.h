@@ -18,6 +18,9 @@ struct Frame {
   // Each row's 256 colours (0x00RRGGBB) from the DAC state it shows, rows
   // of one state sharing one table; null with the pixels.
   const uint32_t* const* rowColours;
+  // The last frame, shown as the display closes at the end: `present`
+  // returns once it is on the screen, as far as the front-end can tell.
+  bool last = false;
 };
 
 struct Frontend {
@@ -62,6 +65,10 @@ struct Frontend {
   // finish what the front-end writes (a file, say) before the process ends
   // without flushing anything; null when there is nothing to finish.
   void (*flush)(void* context) = nullptr;
+  // True for a window that shows, as its last frame before it closes at the
+  // end, the state of that moment, whole (the state the screenshot has),
+  // rather than the beam's picture of a moment before.
+  bool showsLastState = false;
   // True for a window that cannot be the screensaver's (XSCREENSAVER_WINDOW
   // names an X window): a screensaver run passes it by.
   bool notForScreensaver = false;

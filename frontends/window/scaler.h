@@ -1,9 +1,7 @@
-// The picture scaled on the processor, for a display without a GPU: nearest
-// to the next whole multiple of 320 x 200, then linearly down to the size
-// wanted, as the GPU path's two passes do, in one pass. Every source pixel
-// comes out the same size, with soft edges of at most one pixel. Or nearest
-// alone, for a window drawn in device pixels: every source pixel a block of
-// whole pixels of its own colour, blocks a pixel apart in size at most.
+// The picture scaled on the processor for every window, in its device
+// pixels: each output pixel takes the source pixel under its centre, so that
+// every picture pixel is a block of whole pixels of its own colour, blocks a
+// pixel apart in size at most, and no colour the picture lacks.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +9,8 @@
 
 class Scaler {
  public:
-  enum class Sampling { Smooth, Nearest };
-
-  // The size of the scaled picture, in pixels, and how it is sampled.
-  void resize(int width, int height, Sampling sampling = Sampling::Smooth);
+  // The size of the scaled picture, in pixels.
+  void resize(int width, int height);
 
   // Whether every pixel written gets FFh as its top byte: a buffer's X byte
   // that some compositors copy into their captures as alpha (weston's).
@@ -24,23 +20,15 @@ class Scaler {
   // are `pitch` pixels apart.
   void scale(const uint32_t* pixels, uint32_t* out, int pitch) const;
 
-  // One output column or row: the source pixels it mixes and the second's
-  // weight out of 256 (0: the first alone).
-  struct Tap {
-    int first = 0, second = 0;
-    uint32_t weight = 0;
-    bool operator==(const Tap&) const = default;
-  };
-  static std::vector<Tap> taps(int outputSize, int sourceSize, Sampling sampling = Sampling::Smooth);
+  // The source pixel under each of `outputSize` output pixels' centres, of
+  // `sourceSize` across.
+  static std::vector<uint16_t> sources(int outputSize, int sourceSize);
 
  private:
-  std::vector<Tap> columns_, rows_;
+  std::vector<uint16_t> columns_, rows_;
   int width_ = 0, height_ = 0;
-  Sampling sampling_ = Sampling::Smooth;
   uint32_t topByte_ = 0;
-  bool columnsPure_ = false;             // no column mixes two source pixels
-  std::vector<uint16_t> columnSource_;  // each column's source pixel, then
-  mutable std::vector<uint32_t> wide_;  // the source rows widened, while scaling
+  mutable std::vector<uint32_t> wide_;  // a source row widened, while scaling
 };
 
 // Where the picture goes in an image: the 4:3 rectangle, centred, as large
@@ -49,6 +37,11 @@ struct PictureRect {
   int x, y, width, height;
 };
 PictureRect pictureRect(int width, int height);
+
+// The window's first size, in whole multiples of 320 x 240: the largest that
+// fits a desktop of `width` x `height` with a tenth to spare, at least 1; 2
+// when the desktop is not known (a size of 0).
+int firstScale(int width, int height);
 
 // Fills the `width` x `height` image at `image`, whose rows are `pitch`
 // pixels apart, with `colour` around `picture`.

@@ -1,5 +1,6 @@
 // The emulated screen in a desktop window: the 320 x 200 picture at the 4:3
-// shape of a VGA monitor, letterboxed in black, crisp at any size.
+// shape of a VGA monitor, letterboxed in black, scaled by the windows' own
+// nearest-pixel scaler into device pixels, so that it is exact at any size.
 #include <SDL.h>
 
 #include <algorithm>
@@ -27,26 +28,23 @@ namespace {
 struct Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* screenTexture = nullptr;  // 320 x 200, one texel a pixel
-  SDL_Texture* scaledTexture = nullptr;  // integer upscale, for even pixels at other sizes
-  int scaledWidth = 0, scaledHeight = 0; // the upscale's size
+  SDL_Texture* texture = nullptr;        // the picture scaled, one texel a device pixel
+  int textureWidth = 0, textureHeight = 0;
   bool shown = false;                    // mapped, with its first frame
-  bool onSurface = false;                // no GPU: scaled here into the window's own surface
+  bool onSurface = false;                // no GPU: drawn into the window's own surface
   bool vsync = false;                    // the renderer's present waits for the vertical blank
-  Scaler scaler;                         // that scaling, at the picture's size
+  Scaler scaler;                         // the picture into device pixels, at its size
   bool saver = false;                    // drawing into the screensaver's window
   bool endPassedOn = false;              // the window's end (destroyed) has been passed on
 };
 Window& of(void* context) { return *static_cast<Window*>(context); }
 
-// The largest whole multiple of 320 x 240 that fits the desktop with room to spare.
-int firstScale() {
+// The first size's multiple of 320 x 240, for the desktop's usable area.
+int firstScaleOfDesktop() {
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
-  int scale = std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240);
-  return std::max(scale, 1);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return firstScale(0, 0);
+  return firstScale(usable.w, usable.h);
 }
-
 
 // The menu's picture as the window's icon, for task bars and window lists.
 void setIcon(SDL_Window* window) {
@@ -93,6 +91,19 @@ bool opened(Window& win, int* frame_us) {
   return true;
 }
 
+// A texture of the picture's size in device pixels, drawn 1:1: the scaling
+// is the scaler's alone, never the renderer's. False when none can be made.
+bool fitTexture(Window& win, const PictureRect& picture) {
+  const int w = std::max(picture.width, 1), h = std::max(picture.height, 1);
+  if (win.texture && w == win.textureWidth && h == win.textureHeight) return true;
+  if (win.texture) SDL_DestroyTexture(win.texture);
+  win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  win.textureWidth = win.texture ? w : 0;
+  win.textureHeight = win.texture ? h : 0;
+  if (win.texture) SDL_SetTextureScaleMode(win.texture, SDL_ScaleModeNearest);
+  return win.texture != nullptr;
+}
+
 bool openWindow(void* context, const char* title, int* frame_us) {
   Window& win = of(context);
   // Without a display server there is no window to be had; SDL's stand-ins
@@ -130,7 +141,7 @@ bool openWindow(void* context, const char* title, int* frame_us) {
     win.window = openSaverWindow(saverWindow);
     win.shown = true;  // the screensaver's own window: never mapped or hidden here
   } else {
-    int scale = firstScale();
+    int scale = firstScaleOfDesktop();
     SDL_Rect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), 320 * scale, 240 * scale};
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     // Full screen only through the setting: every key is the program's. The
@@ -156,14 +167,12 @@ bool openWindow(void* context, const char* title, int* frame_us) {
     return opened(win, frame_us);
   }
   win.renderer = SDL_CreateRenderer(win.window, -1,
-                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
   SDL_RendererInfo info;
   win.vsync = win.renderer && SDL_GetRendererInfo(win.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-  if (win.renderer)
-    win.screenTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                      vga::kWidth, vga::kHeight);
-  if (!win.screenTexture) {
+  int w = 0, h = 0;
+  if (!win.renderer || SDL_GetRendererOutputSize(win.renderer, &w, &h) != 0 || !fitTexture(win, pictureRect(w, h))) {
     noteOpenFailure("no window", SDL_GetError());
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
     SDL_DestroyWindow(win.window);
@@ -172,17 +181,11 @@ bool openWindow(void* context, const char* title, int* frame_us) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  SDL_SetTextureScaleMode(win.screenTexture, SDL_ScaleModeNearest);
   return opened(win, frame_us);
 }
 
-// The 4:3 rectangle, centred, as large as the drawable allows.
-SDL_Rect pictureRectIn(int w, int h) {
-  const PictureRect r = pictureRect(w, h);
-  return SDL_Rect{r.x, r.y, r.width, r.height};
-}
-
-// The picture scaled into the window's surface, black around it.
+// The picture scaled into the window's surface, black around it; the update
+// returns once the X server has drawn it.
 void presentOnSurface(Window& win, const uint32_t* pixels) {
   SDL_Surface* surface = SDL_GetWindowSurface(win.window);  // a new one after a resize
   if (!surface) return;
@@ -195,8 +198,30 @@ void presentOnSurface(Window& win, const uint32_t* pixels) {
   SDL_UpdateWindowSurface(win.window);
 }
 
+// The picture scaled into the texture, which the renderer copies 1:1 onto
+// the black. The last frame is drawn twice where presents wait for the
+// vertical blank: the second returns once the first is on the screen.
+void presentThroughRenderer(Window& win, const uint32_t* pixels, bool last) {
+  int w, h;
+  if (SDL_GetRendererOutputSize(win.renderer, &w, &h) != 0) return;
+  const PictureRect dest = pictureRect(w, h);
+  if (!fitTexture(win, dest)) return;
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(win.texture, nullptr, &texels, &pitch) != 0) return;
+  win.scaler.resize(win.textureWidth, win.textureHeight);
+  win.scaler.scale(pixels, static_cast<uint32_t*>(texels), pitch / 4);
+  SDL_UnlockTexture(win.texture);
+  const SDL_Rect place{dest.x, dest.y, win.textureWidth, win.textureHeight};
+  for (int i = last && win.vsync ? 2 : 1; i > 0; --i) {
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, &place);
+    SDL_RenderPresent(win.renderer);
+  }
+}
+
 void presentWindow(void* context, const Frame& frame) {
-  const uint32_t* pixels = frame.pixels;
   Window& win = of(context);
   // Mapped with its first frame, so that it never shows an empty window.
   if (!win.shown) {
@@ -204,39 +229,10 @@ void presentWindow(void* context, const Frame& frame) {
     win.shown = true;
   }
   if (win.onSurface) {
-    presentOnSurface(win, pixels);
-    return;
-  }
-  SDL_UpdateTexture(win.screenTexture, nullptr, pixels, vga::kWidth * 4);
-  int w, h;
-  SDL_GetRendererOutputSize(win.renderer, &w, &h);
-  SDL_Rect dest = pictureRectIn(w, h);
-  SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(win.renderer);
-  bool whole = dest.w % vga::kWidth == 0 && dest.h % vga::kHeight == 0;
-  if (!whole) {
-    // Nearest to the next whole multiple, then smoothly down: every source
-    // pixel comes out the same size, with soft edges of at most one pixel.
-    int sw = vga::kWidth * ((dest.w + vga::kWidth - 1) / vga::kWidth);
-    int sh = vga::kHeight * ((dest.h + vga::kHeight - 1) / vga::kHeight);
-    if (!win.scaledTexture || sw != win.scaledWidth || sh != win.scaledHeight) {
-      if (win.scaledTexture) SDL_DestroyTexture(win.scaledTexture);
-      win.scaledTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh);
-      if (win.scaledTexture) SDL_SetTextureScaleMode(win.scaledTexture, SDL_ScaleModeLinear);
-      win.scaledWidth = sw;
-      win.scaledHeight = sh;
-    }
-    if (win.scaledTexture && SDL_SetRenderTarget(win.renderer, win.scaledTexture) == 0) {
-      SDL_RenderCopy(win.renderer, win.screenTexture, nullptr, nullptr);
-      SDL_SetRenderTarget(win.renderer, nullptr);
-      SDL_RenderCopy(win.renderer, win.scaledTexture, nullptr, &dest);
-    } else {
-      SDL_RenderCopy(win.renderer, win.screenTexture, nullptr, &dest);
-    }
+    presentOnSurface(win, frame.pixels);
   } else {
-    SDL_RenderCopy(win.renderer, win.screenTexture, nullptr, &dest);
+    presentThroughRenderer(win, frame.pixels, frame.last);
   }
-  SDL_RenderPresent(win.renderer);
 }
 
 void handleEvent(Window& win, const SDL_Event& e, std::vector<uint16_t>& codes) {
@@ -308,4 +304,5 @@ extern const Frontend kWindowFrontend{.name = "window",
                                       .wake = wakeWindow,
                                       .wantsPixels = nullptr,
                                       .triedWhenUnnamed = true,
-                                      .showsWarning = true};
+                                      .showsWarning = true,
+                                      .showsLastState = true};

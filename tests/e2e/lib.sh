@@ -27,11 +27,11 @@ find_window() {  # TITLE: sets WINDOW to the visible X window of that name
 # start_xvfb: an X server on a display number it picks itself (-displayfd),
 # so that test runs side by side never race for one; sets DISPLAY. It never
 # resets when its last client leaves: a program started in that moment would
-# find no display.
+# find no display. XVFB_ARGS adds options of the caller's.
 start_xvfb() {
   local fifo="$WORK/xvfb.display" n=""
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset ${XVFB_ARGS:-} 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 20 n < "$fifo" || true
   rm -f "$fifo"
@@ -48,12 +48,13 @@ start_xvfb() {
 # output repaints 16 ms after each frame ends, then waits out the repaint
 # window: a window of 16 ms brings it near the 60 Hz it reports. No panel,
 # which would cover the top of a window.
+# WESTON_BACKEND names another back-end and its options (the X11 one, say).
 start_weston() {
   WESTON_RUNTIME="$WORK/runtime"
   WESTON_SOCKET="whirl-e2e-$$"
   mkdir -m 700 "$WESTON_RUNTIME"
   printf '[core]\nrepaint-window=16\n[shell]\npanel-position=none\n' > "$WORK/weston.ini"
-  XDG_RUNTIME_DIR="$WESTON_RUNTIME" weston --backend=headless-backend.so --use-pixman --scale=2 --debug \
+  XDG_RUNTIME_DIR="$WESTON_RUNTIME" weston ${WESTON_BACKEND:---backend=headless-backend.so --scale=2} --use-pixman --debug \
     --idle-time=0 --socket="$WESTON_SOCKET" --config="$WORK/weston.ini" > "$WORK/weston.log" 2>&1 &
   WESTON_PID=$!
   wait_for 10 test -S "$WESTON_RUNTIME/$WESTON_SOCKET" || fail "weston did not come up: $(tail -3 "$WORK/weston.log")"

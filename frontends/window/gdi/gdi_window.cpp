@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/window/scaler.h"
 #include "host/windows/keys.h"
 #include "host/windows/settings.h"
 #include "host/windows/win.h"
@@ -97,20 +98,15 @@ void snapshot(const Frame& frame) {
   display.bandCount = count;
 }
 
-// The largest 4:3 rectangle centred in `area`: the VGA's picture on its
-// monitor, black bars around it.
+// The picture's place in `area` (a monitor, or the client area), as every
+// window places it: black bars around it.
 RECT pictureIn(const RECT& area) {
-  int w = area.right - area.left, h = area.bottom - area.top;
-  int pw = w, ph = w * 3 / 4;
-  if (ph > h) {
-    ph = h;
-    pw = h * 4 / 3;
-  }
+  const PictureRect p = pictureRect(area.right - area.left, area.bottom - area.top);
   RECT r;
-  r.left = area.left + (w - pw) / 2;
-  r.top = area.top + (h - ph) / 2;
-  r.right = r.left + pw;
-  r.bottom = r.top + ph;
+  r.left = area.left + p.x;
+  r.top = area.top + p.y;
+  r.right = r.left + p.width;
+  r.bottom = r.top + p.height;
   return r;
 }
 
@@ -176,6 +172,7 @@ void presentGdi(void*, const Frame& frame) {
     draw(dc);
     ReleaseDC(display.hwnd, dc);
   }
+  if (frame.last) GdiFlush();  // the last frame drawn before the window goes
   // Where DWM composes the desktop, the frame is shown at its next pass:
   // waiting for it keeps the frames at its beat.
   if (display.useDwm) {
@@ -271,12 +268,11 @@ BOOL CALLBACK addMonitor(HMONITOR, HDC, LPRECT rect, LPARAM) {
   return TRUE;
 }
 
-// The largest whole multiple of 320 x 240 that fits the desktop with room to spare.
-int firstScale() {
+// The first size's multiple of 320 x 240, for the desktop's work area.
+int firstScaleOfDesktop() {
   RECT work;
-  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return 2;
-  int scale = std::min((work.right - work.left) * 9 / 10 / 320, (work.bottom - work.top) * 9 / 10 / 240);
-  return scale < 1 ? 1 : scale;
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) return firstScale(0, 0);
+  return firstScale(work.right - work.left, work.bottom - work.top);
 }
 
 HWND createWindow(const char* title, std::string& why) {
@@ -306,7 +302,7 @@ HWND createWindow(const char* title, std::string& why) {
                                m.bottom - m.top, nullptr, nullptr, wc.hInstance, nullptr);
         break;
       }
-      const int scale = firstScale();
+      const int scale = firstScaleOfDesktop();
       RECT r{0, 0, 320 * scale, 240 * scale};
       const DWORD style = WS_OVERLAPPEDWINDOW;
       AdjustWindowRectEx(&r, style, FALSE, 0);
@@ -398,4 +394,5 @@ extern const Frontend kWindowFrontend{.name = "window",
                                       .pollInput = pollGdi,
                                       .wake = wakeGdi,
                                       .wantsPixels = nullptr,
-                                      .triedWhenUnnamed = true};
+                                      .triedWhenUnnamed = true,
+                                      .showsLastState = true};

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "frontends/window/scaler.h"
+
 int firstMultiple(int width, int height, int scale) {
-  if (width <= 0 || height <= 0) return 2;
   scale = std::max(scale, 1);
-  return std::max(1, std::min(width / scale * 9 / 10 / 320, height / scale * 9 / 10 / 240));
+  return firstScale(width / scale, height / scale);
 }
 
 BufferSize bufferSizeFor(int width, int height, int scale, int scale120) {

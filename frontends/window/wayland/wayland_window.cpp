@@ -587,7 +587,7 @@ void draw(Wayland& w, Buffer& b, const uint32_t* pixels) {
     fillAround(b.pixels, b.width, b.width, b.height, r, kBlack);
     b.framed = true;
   }
-  w.scaler.resize(r.width, r.height, Scaler::Sampling::Nearest);
+  w.scaler.resize(r.width, r.height);
   w.scaler.setOpaque(true);
   w.scaler.scale(pixels, b.pixels + size_t(r.y) * size_t(b.width) + size_t(r.x), b.width);
 }
@@ -672,4 +672,5 @@ extern const Frontend kWaylandFrontend{.name = "window",
                                        .wantsPixels = nullptr,
                                        .triedWhenUnnamed = true,
                                        .showsWarning = true,
+                                       .showsLastState = true,
                                        .notForScreensaver = true};
