@@ -38,7 +38,7 @@ bool parseRgb(const std::string& text, uint32_t& colour) {
 
 }  // namespace
 
-std::string terminalQuery(int first, int count) {
+std::string terminalQuery(int first, int count, bool kitty) {
   std::string q;
   for (int i = first; i < first + count && i < 256; ++i) q += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
   q += "\x1b[?2026$p";  // DECRQM: synchronized output
@@ -46,9 +46,19 @@ std::string terminalQuery(int first, int count) {
   q += "\x1b[?1;1;0S";  // XTSMGRAPHICS: colour registers in use
   q += "\x1b[?1;4;0S";  // and the most allowed
   q += "\x1b[?2;4;0S";  // the largest sixel image
-  // kitty graphics: a 1 x 1 image only checked (a=q), never kept or shown.
-  q += "\x1b_Gi=" + std::to_string(kKittyImageId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  if (kitty) {
+    // kitty graphics: a 1 x 1 image only checked (a=q), never kept or shown.
+    q += "\x1b_Gi=" + std::to_string(kKittyImageId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    // Frames: a probe image kept unshown (errors only), a second frame added
+    // (its OK awaited), shown (errors only), and the image deleted.
+    const std::string probe = std::to_string(kKittyProbeId);
+    q += "\x1b_Ga=t,i=" + probe + ",s=1,v=1,t=d,f=24,q=1;AAAA\x1b\\";
+    q += "\x1b_Ga=f,i=" + probe + ",s=1,v=1,t=d,f=24,X=1;AAAA\x1b\\";
+    q += "\x1b_Ga=a,i=" + probe + ",c=2,q=1\x1b\\";
+    q += "\x1b_Ga=d,d=I,i=" + probe + ",q=2\x1b\\";
+  }
   q += "\x1b[16t";      // the cell size in pixels
+  q += "\x1b[14t";      // the window's
   q += "\x1b[>0q";      // XTVERSION: the terminal's name and version
   q += "\x1b[c";        // device attributes: the end of the answers
   return q;
@@ -61,12 +71,21 @@ void TerminalReplyParser::finishString() {
   // ST as UTF-8 (C2 9C) leaves its first byte behind.
   if (!body_.empty() && uint8_t(body_.back()) == 0xC2) body_.pop_back();
   if (kind_ == '_') {
-    const std::string id = "Gi=" + std::to_string(kKittyImageId);
+    // "Gi=N[,key=value...];OK" or an error's text.
     const size_t semi = body_.find(';');
-    if (body_.compare(0, id.size(), id) == 0 && (body_.size() == id.size() || body_[id.size()] == ',' ||
-                                                body_[id.size()] == ';') &&
-        semi != std::string::npos && body_.compare(semi, std::string::npos, ";OK") == 0)
-      report_.kittyGraphics = true;
+    if (semi == std::string::npos) return;
+    const std::string keys = body_.substr(0, semi) + ",";
+    const bool ok = body_.compare(semi, std::string::npos, ";OK") == 0;
+    if (keys.compare(0, 1, "G") != 0) return;
+    if (keys.find("Gi=" + std::to_string(kKittyImageId) + ",") == 0) {
+      if (ok) report_.kittyGraphics = true;
+    } else if (keys.find("Gi=" + std::to_string(kKittyProbeId) + ",") == 0) {
+      if (!ok) {
+        report_.kittyProbeFailed = true;
+      } else if (keys.find(",r=2,") != std::string::npos) {
+        report_.kittyFrameAcknowledged = true;
+      }
+    }
     return;
   }
   if (kind_ == 'P') {
@@ -143,15 +162,18 @@ void TerminalReplyParser::finishCsi(uint8_t final, std::string& passed) {
     }
     return;
   }
-  if (final == 't' && b.compare(0, 2, "6;") == 0) {
+  if (final == 't' && (b.compare(0, 2, "6;") == 0 || b.compare(0, 2, "4;") == 0)) {
     const char* at = b.c_str() + 2;
     char* end = nullptr;
     long height = std::strtol(at, &end, 10);
     if (*end == ';') {
       long width = std::strtol(end + 1, nullptr, 10);
-      if (height > 0 && width > 0 && height < 4096 && width < 4096) {
+      if (b[0] == '6' && height > 0 && width > 0 && height < 4096 && width < 4096) {
         report_.cellHeight = int(height);
         report_.cellWidth = int(width);
+      } else if (b[0] == '4' && height > 0 && width > 0 && height < 65536 && width < 65536) {
+        report_.windowHeight = int(height);
+        report_.windowWidth = int(width);
       }
     }
     return;

@@ -14,6 +14,8 @@ namespace posix {
 
 // The kitty graphics image the query asks about and the picture then uses.
 constexpr int kKittyImageId = 7241;
+// The image that proves kitty frames: never shown, deleted at once.
+constexpr int kKittyProbeId = 7242;
 
 struct TerminalReport {
   bool ended = false;  // the device attributes came: every answer is in
@@ -39,6 +41,11 @@ struct TerminalReport {
   int privateRegistersMode = -1;
   // The kitty graphics query was answered "OK".
   bool kittyGraphics = false;
+  // The probe image's second frame was answered "OK" (its r=2), and no
+  // command on the probe (the frame switch included) answered an error.
+  bool kittyFrameAcknowledged = false, kittyProbeFailed = false;
+  // The window in pixels (CSI 14 t's answer); 0 when not told.
+  int windowWidth = 0, windowHeight = 0;
   // The terminal's name and version as XTVERSION told it ("XTerm(379)",
   // "Konsole 22.12.3"); empty when it said nothing.
   std::string terminalName;
@@ -55,9 +62,11 @@ struct TerminalReport {
 // Asks for palette entries first..first+count-1 (OSC 4), synchronized output
 // and private colour registers (DECRQM 2026 and 1070), the number of colour
 // registers and its most and the largest sixel image (XTSMGRAPHICS), kitty
-// graphics (a 1 x 1 query image), the cell size (CSI 16 t), the terminal's
-// name and version (XTVERSION), and last the device attributes.
-std::string terminalQuery(int first, int count);
+// graphics (a 1 x 1 query image, and a probe of its frames), the cell and
+// window size (CSI 16 t, 14 t), the terminal's name and version (XTVERSION),
+// and last the device attributes. Without `kitty` no kitty graphics command
+// goes out (tmux takes any APC string as the pane's title).
+std::string terminalQuery(int first, int count, bool kitty = true);
 
 // Takes the answers out of what the terminal sends, for the whole run: an
 // answer that comes late is dropped as one that comes in time is, and never

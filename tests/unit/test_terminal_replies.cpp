@@ -190,7 +190,9 @@ TEST(TerminalReplies, KeysTypedDuringTheAnswersAreHandedOnInOrder) {
 TEST(TerminalReplies, TheQueryAsksForEachEntryThenEndsWithDeviceAttributes) {
   std::string q = posix::terminalQuery(16, 3);
   EXPECT_EQ(q, "\x1b]4;16;?\x1b\\\x1b]4;17;?\x1b\\\x1b]4;18;?\x1b\\\x1b[?2026$p\x1b[?1070$p\x1b[?1;1;0S\x1b[?1;4;0S\x1b[?2;4;0S"
-               "\x1b_Gi=7241,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[>0q\x1b[c");
+               "\x1b_Gi=7241,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b_Ga=t,i=7242,s=1,v=1,t=d,f=24,q=1;AAAA\x1b\\"
+               "\x1b_Ga=f,i=7242,s=1,v=1,t=d,f=24,X=1;AAAA\x1b\\\x1b_Ga=a,i=7242,c=2,q=1\x1b\\\x1b_Ga=d,d=I,i=7242,q=2\x1b\\"
+               "\x1b[16t\x1b[14t\x1b[>0q\x1b[c");
   EXPECT_EQ(posix::terminalQuery(250, 100).find("\x1b]4;256;"), std::string::npos);
 }
 
