@@ -9,7 +9,10 @@
 #include "programs/palette.h"
 #include "runtime/graphics.h"
 #include "machine/scanout.h"
+#include "frontends/terminal/kitty.h"
 #include "frontends/terminal/render.h"
+#include "frontends/terminal/sixel.h"
+#include "machine/vga.h"
 #include "programs/rings.h"
 #include "tools/record/record_loop.h"
 
@@ -84,5 +87,51 @@ void BM_paletteFrame(benchmark::State& state) {
   state.SetLabel(std::to_string(picture.fit().cols) + "x" + std::to_string(picture.fit().rows) + " picture cells, palette mode");
 }
 BENCHMARK(BM_paletteFrame)->ArgNames({"cols", "rows"})->Args({160, 50})->Args({320, 100})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The first frame of each pixel mode, in one run: kitty's (the picture's
+// pixel data compressed and cut into strips, the root frame's PNG) beside
+// sixel's (the whole image at the scale of a 160 x 50 terminal of 8 x 16
+// pixel cells, and of a very large one). The floor: kitty's no slower than
+// sixel's at the same terminal.
+void BM_kittyFirstFrame(benchmark::State& state) {
+  record::drawStartPicture();
+  std::string out;
+  size_t bytes = 0, n = 0;
+  for (auto _ : state) {
+    term::KittyPicture picture;
+    picture.resize(160, 50, 8, 16);
+    picture.encode(vga::screenMemory, vga::dacRgb, 0, out);
+    benchmark::DoNotOptimize(out.data());
+    bytes += out.size();
+    ++n;
+  }
+  state.counters["bytes"] = double(bytes) / double(n);
+  state.SetLabel("kitty's first frame, 160x50 cells of 8x16");
+}
+BENCHMARK(BM_kittyFirstFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_sixelFirstFrame(benchmark::State& state) {
+  const int cols = int(state.range(0)), rows = int(state.range(1));
+  record::drawStartPicture();
+  std::string out;
+  size_t bytes = 0, n = 0;
+  term::SixelPicture picture;
+  picture.resize(cols, rows, 8, 16);
+  for (auto _ : state) {
+    picture.forgetPalette();
+    picture.encode(vga::screenMemory, vga::dacRgb, out);
+    benchmark::DoNotOptimize(out.data());
+    bytes += out.size();
+    ++n;
+  }
+  state.counters["bytes"] = double(bytes) / double(n);
+  state.counters["scale"] = picture.fit().scale;
+  state.SetLabel("sixel's first frame, " + std::to_string(cols) + "x" + std::to_string(rows) + " cells of 8x16");
+}
+BENCHMARK(BM_sixelFirstFrame)->ArgNames({"cols", "rows"})->Args({80, 31})->Args({160, 50})->Args({320, 100})->Args({480, 136})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -70,7 +70,7 @@ void appendPngChunk(std::string& out, const char* type, const std::string& data)
 // Rows `top`..`top + rows` of the picture's compact indices, each row
 // filtered by its left neighbour (PNG filter 1), compressed: the same under
 // every DAC state.
-std::string pixelData(const std::vector<uint8_t>& compact, int top, int rows) {
+std::string pixelData(const std::vector<uint8_t>& compact, int top, int rows, int level) {
   std::string filtered;
   filtered.reserve(size_t(rows) * (vga::kWidth + 1));
   for (int y = top; y < top + rows; ++y) {
@@ -82,7 +82,7 @@ std::string pixelData(const std::vector<uint8_t>& compact, int top, int rows) {
   uLongf packedSize = compressBound(uLong(filtered.size()));
   std::string packed(packedSize, '\0');
   compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(filtered.data()),
-            uLong(filtered.size()), 9);
+            uLong(filtered.size()), level);
   packed.resize(packedSize);
   return packed;
 }
@@ -92,10 +92,10 @@ constexpr size_t kPngOverhead = 8 + 25 + 12 + 12 + 12;
 
 }  // namespace
 
-// The picture's indices renumbered to the ones it uses, and its rows cut into
-// strips whose PNGs fit a chunk each: done once a picture, since only the
-// palette differs from frame to frame.
-void KittyPicture::cutStrips(const uint8_t* indices) {
+// The picture's indices renumbered to the ones it uses, and its pixel data
+// compressed fast, for the first frame, which waits on it: done once a
+// picture, since only the palette differs from frame to frame.
+void KittyPicture::compact(const uint8_t* indices) {
   std::array<int, 256> compactOf;
   compactOf.fill(-1);
   used_.clear();
@@ -104,16 +104,21 @@ void KittyPicture::cutStrips(const uint8_t* indices) {
       compactOf[indices[i]] = int(used_.size());
       used_.push_back(indices[i]);
     }
-  std::vector<uint8_t> compact(vga::kScreenBytes);
-  for (size_t i = 0; i < compact.size(); ++i) compact[i] = uint8_t(compactOf[indices[i]]);
-  whole_ = pixelData(compact, 0, vga::kHeight);
+  compact_.resize(vga::kScreenBytes);
+  for (size_t i = 0; i < compact_.size(); ++i) compact_[i] = uint8_t(compactOf[indices[i]]);
+  whole_ = pixelData(compact_, 0, vga::kHeight, kKittyFirstFrameLevel);
   strips_.clear();
+}
+
+// The rows cut into strips whose PNGs fit a chunk each, compressed hard:
+// sent for each new frame, when the second comes.
+void KittyPicture::cutStrips() {
   const size_t palette = used_.size() * 3;
   std::vector<std::pair<int, int>> pending{{0, vga::kHeight}};
   while (!pending.empty()) {
     const auto [top, rows] = pending.back();
     pending.pop_back();
-    std::string data = pixelData(compact, top, rows);
+    std::string data = pixelData(compact_, top, rows, 9);
     if ((kPngOverhead + palette + data.size() + 2) / 3 * 4 > kChunk && rows > 1) {
       pending.push_back({top + rows / 2, rows - rows / 2});
       pending.push_back({top, rows / 2});
@@ -145,6 +150,7 @@ std::string KittyPicture::png(const uint8_t dac[256][3], int rows, const std::st
 // data is the same in every frame; only the palette is new.
 void KittyPicture::appendFrame(const uint8_t dac[256][3], int frame, std::string& out) {
   if (frame > 1) {
+    if (strips_.empty()) cutStrips();
     for (size_t i = 0; i < strips_.size(); ++i) {
       // Replaced, not blended; no answers.
       out.append("\x1b_Ga=f,X=1,i=").append(kImage);
@@ -184,7 +190,7 @@ void KittyPicture::encode(const uint8_t* indices, const uint8_t dac[256][3], int
     shown_ = 0;
     placed_ = false;
     indices_.assign(indices, indices + vga::kScreenBytes);
-    cutStrips(indices);
+    compact(indices);
   }
   if (!placed_) {
     // The margins black, as a VGA's border, line by line: kitty frees an

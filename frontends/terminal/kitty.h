@@ -29,6 +29,12 @@ constexpr int kKittyMostFrames = 256;
 constexpr int64_t kKittyNewBytesPerSecond = 90 * 1024;
 constexpr int64_t kKittyBurstBytes = 96 * 1024;
 
+// The first frame's compression level: fast, since the picture waits on it
+// (level 9 and the strips cut with it took 57 ms for WHIRL1's picture, level
+// 6 takes 1.6 ms for 13 % more bytes); the later frames' strips are
+// compressed at 9, once.
+constexpr int kKittyFirstFrameLevel = 6;
+
 // What deletes the image and frees all of its frames.
 std::string kittyDeleteImage();
 
@@ -57,7 +63,8 @@ class KittyPicture {
     int top, rows;
     std::string data;  // compressed pixel data
   };
-  void cutStrips(const uint8_t* indices);
+  void compact(const uint8_t* indices);
+  void cutStrips();
   std::string png(const uint8_t dac[256][3], int rows, const std::string& data) const;
   void appendFrame(const uint8_t dac[256][3], int frame, std::string& out);
 
@@ -67,8 +74,9 @@ class KittyPicture {
   int shown_ = 0;                 // the frame shown
   std::vector<uint8_t> indices_;  // the picture the frames show
   std::vector<uint8_t> used_;     // the indices the picture uses, in the PNGs' order
+  std::vector<uint8_t> compact_;  // the picture in those, by position
   std::string whole_;             // the whole picture's pixel data
-  std::vector<Strip> strips_;     // a new frame's strips
+  std::vector<Strip> strips_;     // a new frame's strips; cut at the second frame
   // The new frames' budget in bytes, as it stood at `budgetAt_us_`, and the
   // last new frame's size, the next one's estimate.
   int64_t budget_ = kKittyBurstBytes, budgetAt_us_ = 0, lastFrameBytes_ = 0;
