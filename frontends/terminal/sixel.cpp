@@ -26,10 +26,12 @@ void appendRun(std::string& out, char c, int count) {
 SixelFit fitSixel(int termCols, int termRows, int cellWidth, int cellHeight, int mostWidth, int mostHeight) {
   SixelFit f;
   if (termCols < 1 || termRows < 2 || cellWidth < 1 || cellHeight < 1) return f;
-  int width = termCols * cellWidth, height = (termRows - 1) * cellHeight;
-  if (mostWidth > 0) width = std::min(width, mostWidth);
-  if (mostHeight > 0) height = std::min(height, mostHeight);
-  f.scale = std::min(width / vga::kWidth, height / 240);
+  // In 64 bits: a cell of 4095 x 4095 pixels times the cells overflows.
+  int64_t width = std::min<int64_t>(int64_t(termCols) * cellWidth, kMostSixelWidth);
+  int64_t height = std::min<int64_t>(int64_t(termRows - 1) * cellHeight, kMostSixelHeight);
+  if (mostWidth > 0) width = std::min<int64_t>(width, mostWidth);
+  if (mostHeight > 0) height = std::min<int64_t>(height, mostHeight);
+  f.scale = int(std::min(width / vga::kWidth, height / 240));
   if (f.scale < 1) return SixelFit();
   f.width = vga::kWidth * f.scale;
   f.height = 240 * f.scale;
@@ -37,6 +39,28 @@ SixelFit fitSixel(int termCols, int termRows, int cellWidth, int cellHeight, int
   f.left = std::max(0, (termCols - cols) / 2);
   f.top = std::max(0, (termRows - 1 - rows) / 2);
   return f;
+}
+
+int sixelLimit(int told, int window) {
+  if (told > 0 && window > 0) return std::min(told, window);
+  return told > 0 ? told : std::max(window, 0);
+}
+
+bool sixelRegistersEnough(const posix::TerminalReport& report) {
+  return report.colourRegisters >= 256 || report.mostColourRegisters >= 256;
+}
+
+void sixelSetUp(const posix::TerminalReport& r, bool shared, std::string& setup, std::string& restore) {
+  setup.clear();
+  restore.clear();
+  if (shared && r.privateRegistersMode == 1) {
+    setup += "\x1b[?1070l";
+    restore += "\x1b[?1070h";
+  }
+  if (r.colourRegisters >= 0 && r.colourRegisters < 256 && r.mostColourRegisters >= 256) {
+    setup += "\x1b[?1;3;256S";
+    restore += "\x1b[?1;3;" + std::to_string(r.colourRegisters) + "S";
+  }
 }
 
 int sixelPercent(uint8_t component) { return (component * 100 + 31) / 63; }

@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "host/posix/terminal_replies.h"
+
 namespace term {
+
+// The largest sixel image drawn, whatever the terminal says of its size: 8
+// sixel pixels a picture pixel, about 300 KB of sixel for WHIRL1's picture.
+constexpr int kMostSixelWidth = 2560, kMostSixelHeight = 1920;
 
 // Where the picture lies: each picture pixel `scale` sixel pixels wide, the
 // 200 rows shown as 240 * `scale` (each row repeated 6 * scale / 5 times on
@@ -17,6 +23,8 @@ namespace term {
 // from cell (left, top), counted from 0, centred on the terminal above its
 // last row (where an image would scroll the screen). `scale` is 0 when the
 // terminal (or the terminal's largest image) is smaller than 320 x 240.
+// Never larger than kMostSixelWidth x kMostSixelHeight, nor than `mostWidth`
+// x `mostHeight` (0: no limit of the terminal's).
 struct SixelFit {
   int scale = 0;
   int width = 0, height = 0;  // in sixel pixels
@@ -24,6 +32,18 @@ struct SixelFit {
   bool operator==(const SixelFit&) const = default;
 };
 SixelFit fitSixel(int termCols, int termRows, int cellWidth, int cellHeight, int mostWidth = 0, int mostHeight = 0);
+
+// The smaller of two limits in pixels, each 0 for none: the terminal's
+// largest image and its window.
+int sixelLimit(int told, int window);
+
+// The registers can hold every colour index: 256 now, or 256 to be had.
+bool sixelRegistersEnough(const posix::TerminalReport& report);
+
+// What a sixel mode sends before its picture and what puts it back: the
+// registers shared (mode 1070 reset, when `shared` and it is set) and 256
+// of them where there are fewer and more may be had; back as found.
+void sixelSetUp(const posix::TerminalReport& report, bool shared, std::string& setup, std::string& restore);
 
 // A DAC component (0-63) as the percentage (0-100) sixel colours are given in.
 int sixelPercent(uint8_t component);

@@ -7,16 +7,6 @@
 
 namespace posix {
 
-TerminalMode parseTerminalMode(const char* value) {
-  if (!given(value)) return TerminalMode::Automatic;
-  if (std::strcmp(value, "kitty") == 0) return TerminalMode::Kitty;
-  if (std::strcmp(value, "sixel") == 0) return TerminalMode::Sixel;
-  if (std::strcmp(value, "palette") == 0) return TerminalMode::Palette;
-  if (std::strcmp(value, "truecolor") == 0) return TerminalMode::TrueColour;
-  if (std::strcmp(value, "256") == 0) return TerminalMode::Colour256;
-  return TerminalMode::Invalid;
-}
-
 const Settings& settings() {
   static const Settings read = [] {
     Settings s;
@@ -26,7 +16,15 @@ const Settings& settings() {
     s.term = std::getenv("TERM");
     s.colorterm = std::getenv("COLORTERM");
     s.terminal = std::getenv("WHIRL_TERMINAL");
-    s.terminalMode = parseTerminalMode(s.terminal);
+    s.konsoleVersion = std::getenv("KONSOLE_VERSION");
+    s.vteVersion = std::getenv("VTE_VERSION");
+    s.termProgram = std::getenv("TERM_PROGRAM");
+    s.mlterm = std::getenv("MLTERM");
+    s.alacritty = std::getenv("ALACRITTY_LOG");
+    if (!given(s.alacritty)) s.alacritty = std::getenv("ALACRITTY_SOCKET");
+    s.xtermVersion = std::getenv("XTERM_VERSION");
+    s.tmux = std::getenv("TMUX");
+    s.screen = std::getenv("STY");
     s.screensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
     s.fullScreen = settingTable::on(std::getenv("WHIRL_FULLSCREEN"));
     s.warn = settingTable::on(std::getenv("WHIRL_WARN"));

@@ -7,20 +7,24 @@
 
 namespace posix {
 
-// WHIRL_TERMINAL: how the terminal display shows the picture.
-enum class TerminalMode { Automatic, Kitty, Sixel, Palette, TrueColour, Colour256, Invalid };
-
-// "kitty", "sixel", "palette", "truecolor" or "256"; unset or empty is Automatic, anything else Invalid.
-TerminalMode parseTerminalMode(const char* value);
-
 struct Settings : host::Settings {
   // Each as the environment holds it; null when unset.
   const char* display = nullptr;     // WHIRL_DISPLAY: window, terminal or headless
   const char* screenshot = nullptr;  // WHIRL_SCREENSHOT: the PNG to write at the end
   const char* term = nullptr;        // TERM
   const char* colorterm = nullptr;   // COLORTERM
-  const char* terminal = nullptr;    // WHIRL_TERMINAL, as given
-  TerminalMode terminalMode = TerminalMode::Automatic;  // and as read
+  const char* terminal = nullptr;    // WHIRL_TERMINAL: a terminal mode's name (the terminal display's table)
+  // What terminals set for themselves, which the terminal display's table of
+  // known terminals is keyed on where the terminal does not name itself.
+  const char* konsoleVersion = nullptr;  // KONSOLE_VERSION
+  const char* vteVersion = nullptr;      // VTE_VERSION
+  const char* termProgram = nullptr;     // TERM_PROGRAM
+  const char* mlterm = nullptr;          // MLTERM
+  const char* alacritty = nullptr;       // ALACRITTY_LOG, else ALACRITTY_SOCKET
+  const char* xtermVersion = nullptr;    // XTERM_VERSION
+  // The multiplexers the program may run inside.
+  const char* tmux = nullptr;    // TMUX
+  const char* screen = nullptr;  // STY: GNU screen's session
   const char* screensaverWindow = nullptr;  // XSCREENSAVER_WINDOW: the window to draw into
   bool fullScreen = false;  // WHIRL_FULLSCREEN is 1: the window opens full screen
   bool warn = false;  // WHIRL_WARN is 1: the window warns of flashing until accepted once

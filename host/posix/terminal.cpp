@@ -23,6 +23,7 @@
 #include "host/host.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
+#include "host/posix/settings.h"
 #include "host/posix/terminal_keys.h"
 #include "host/posix/terminal_replies.h"
 #include "machine/key_buffer.h"
@@ -231,7 +232,7 @@ void terminalSize(int& columns, int& rows) {
 }
 
 bool tmuxClientHasRgb(int timeout_ms) {
-  if (!std::getenv("TMUX")) return false;
+  if (!given(settings().tmux)) return false;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   // tmux with fixed arguments: no input, its answer on the pipe, its errors

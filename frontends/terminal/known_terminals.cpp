@@ -1,0 +1,79 @@
+#include "frontends/terminal/known_terminals.h"
+
+#include <cstring>
+
+namespace term {
+
+namespace {
+constexpr Known Y = Known::Yes, N = Known::No, U = Known::Unknown;
+}  // namespace
+
+// Each under Xvfb as Debian 12 ships it, the picture's colours read back
+// from captures taken 0.6 s apart.
+const KnownTerminal kKnownTerminals[] = {
+    // program      measured on                       palette sixel  redrawn 24-bit  multiplexer
+    {"XTerm", "xterm 379 (-ti vt340, 256 registers)", Y, Y, U, Y, false},
+    {"kitty", "kitty 0.26.5", U, U, U, Y, false},
+    // Takes no OSC 4 set (the entry reads back unchanged); a sixel image
+    // shows as a grey box.
+    {"Konsole", "Konsole 22.12.3", N, N, N, Y, false},
+    // Turns a sixel image into RGB pixels as it draws it: a redefined
+    // register recolours nothing, a new image shows.
+    {"foot", "foot 1.13.1", Y, N, Y, Y, false},
+    // Both read an OSC 4 set back changed, but keep each drawn cell in the
+    // colour it had when drawn.
+    {"alacritty", "alacritty 0.11", N, U, U, Y, false},
+    {"st", "st 0.9", N, U, U, Y, false},
+    {"mlterm", "mlterm 3.9", Y, U, U, U, false},
+    {"VTE", "VTE 0.70 (xfce4-terminal 1.0)", Y, U, U, Y, false},
+    // Sets the pane's title from any APC string, kitty's graphics query
+    // included.
+    {"tmux", "tmux 3.3a", U, U, U, U, true},
+};
+const int kKnownTerminalCount = int(sizeof kKnownTerminals / sizeof *kKnownTerminals);
+
+namespace {
+
+bool given(const char* value) { return value && *value; }
+
+bool startsWith(const char* text, const char* prefix) {
+  return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+const KnownTerminal* row(const std::string& program) {
+  for (const KnownTerminal& k : kKnownTerminals)
+    if (program == k.program) return &k;
+  return nullptr;
+}
+
+// XTVERSION's program: its text up to "(" or " " ("XTerm(379)", "Konsole 22.12.3").
+std::string programOf(const std::string& text) { return text.substr(0, text.find_first_of("( ")); }
+
+}  // namespace
+
+bool inMultiplexer(const TerminalNames& names) {
+  return given(names.tmux) || given(names.screen) || startsWith(names.term, "screen") || startsWith(names.term, "tmux");
+}
+
+const KnownTerminal* knownTerminal(const TerminalNames& names) {
+  if (!names.xtversion.empty()) return row(programOf(names.xtversion));
+  if (given(names.tmux)) return row("tmux");
+  // TERM where it is the terminal's own name.
+  const char* term = names.term;
+  if (term && (std::strcmp(term, "st") == 0 || startsWith(term, "st-"))) return row("st");
+  if (term && std::strcmp(term, "alacritty") == 0) return row("alacritty");
+  if (startsWith(term, "foot")) return row("foot");
+  if (term && std::strcmp(term, "xterm-kitty") == 0) return row("kitty");
+  // A terminal started from another's shell inherits its variables: those
+  // of the terminals known to do less are looked at first, so that a
+  // mistaken name costs a mode that shows right, never one that does not.
+  if (given(names.alacritty)) return row("alacritty");
+  if (given(names.konsoleVersion)) return row("Konsole");
+  if (given(names.mlterm)) return row("mlterm");
+  if (given(names.vteVersion)) return row("VTE");
+  if (given(names.xtermVersion)) return row(programOf(names.xtermVersion));
+  if (given(names.termProgram)) return row(names.termProgram);
+  return nullptr;
+}
+
+}  // namespace term

@@ -1,0 +1,52 @@
+#include <cstring>
+
+#include "frontends/terminal/terminal_mode.h"
+
+namespace term {
+
+// A new mode is its own file and a row here, where the automatic order puts it.
+const ModeRow kTerminalModes[] = {
+    {"kitty", true, "kitty graphics, a frame a DAC state", false, kittyMode, "truecolor"},
+    {"sixel", true, "sixel in shared colour registers", false, sixelMode, "sixel-redrawn"},
+    // Pixels before cells: foot's sixel redrawn is exact where its palette
+    // mode is not.
+    {"sixel-redrawn", false, "sixel redrawn", false, sixelRedrawnMode, "truecolor"},
+    {"palette", true, "palette mode", false, paletteMode, "truecolor"},
+    {"truecolor", true, "24-bit colour", true, trueColourMode, nullptr},
+    {"256", true, "256 colours", true, colour256Mode, nullptr},
+};
+const int kTerminalModeCount = int(sizeof kTerminalModes / sizeof *kTerminalModes);
+
+const ModeRow* findMode(const char* name) {
+  if (!name) return nullptr;
+  for (const ModeRow& row : kTerminalModes)
+    if (std::strcmp(row.name, name) == 0) return &row;
+  return nullptr;
+}
+
+std::string forcedModeNames() {
+  std::string names;
+  for (const ModeRow& row : kTerminalModes) {
+    if (!row.forced) continue;
+    if (!names.empty()) names += ',';
+    names += row.name;
+  }
+  return names;
+}
+
+const ModeRow& fallbackOf(const ModeRow& row) {
+  const ModeRow* next = findMode(row.fallback);
+  return next ? *next : row;
+}
+
+const ModeRow& chooseMode(const TerminalFacts& facts, const char* forced) {
+  if (const ModeRow* row = forced && *forced ? findMode(forced) : nullptr) {
+    while (!row->mode().possible(facts) && &fallbackOf(*row) != row) row = &fallbackOf(*row);
+    return *row;
+  }
+  for (const ModeRow& row : kTerminalModes)
+    if (row.mode().proved(facts)) return row;
+  return kTerminalModes[kTerminalModeCount - 1];
+}
+
+}  // namespace term
