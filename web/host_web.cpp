@@ -83,14 +83,15 @@ PageDisplay page;
 double stepsSoFar() { return double(vga::dacPortCounts.readIndex / 255); }
 
 // The page's frames are converted straight into the canvas's byte order, so
-// that presenting is one pass over the pixels.
-void present() {
+// that presenting is one pass over the pixels. The `last` frame, at the end,
+// shows the newest state, the program's last, in every row.
+void present(bool last = false) {
   // After the drawing only the DAC changes the picture: a frame in which no
   // colour was written looks like the last one.
   // Until every row shows the newest state, the beam still has rows to
   // scan: a long step lands in the picture over several frames.
   const uint64_t writes = vga::dacPortCounts.dataWrites;
-  if (page.presented && writes == page.presentedWrites && page.whole) return;
+  if (!last && page.presented && writes == page.presentedWrites && page.whole) return;
   page.presented = true;
   page.presentedWrites = writes;
   page.whole = true;
@@ -98,7 +99,8 @@ void present() {
   // is the beam's as of the newest. A state is published at each step, the
   // first one before any, so a state's number is its step count.
   page.reader.setDisplayInterval(int64_t(page.frameInterval * 1e6));
-  if (page.reader.compose(page.scanout, pace::wallNow_ns(), page.canvasPixels, PixelOrder::Rgba, &page.shown)) {
+  if (page.reader.compose(last ? ScanoutMode::Frame : page.scanout, last ? INT64_MAX : pace::wallNow_ns(),
+                          page.canvasPixels, PixelOrder::Rgba, &page.shown)) {
     for (int y = 0; y < vga::kHeight; ++y) page.rowSteps[y] = uint32_t(page.shown.rowSequence[y]);
     page.whole = page.shown.rowSequence[0] + 1 == timeline::published();
   } else {
@@ -236,6 +238,11 @@ bool openDisplay(const char*) {
 
 void closeDisplay() {
   if (!page.open) return;
+  // The state of the moment, whole, as the canvas's last frame: painted, and
+  // the next frame begun, before the text screen takes its place.
+  present(true);
+  web_wait_frame();
+  web_wait_frame();
   page.open = false;
   web_show_text();
 }

@@ -139,6 +139,11 @@ describe("WHIRL1", () => {
     await page.keyboard.press("x");
     await waitFor(page, () => whirl.state === "ended");
     assert.equal(await page.evaluate(() => whirl.exitCode), 0);
+    // The last frame showed the state of that moment whole: every row at the
+    // steps the DAC had made by the end.
+    const last = await page.evaluate(() => ({ steps: whirl.stats.steps, rowSteps: whirl.stats.rowSteps }));
+    assert.ok(last.rowSteps.every((n) => n === last.steps),
+      `the last frame's rows show ${Math.min(...last.rowSteps)}-${Math.max(...last.rowSteps)} steps, the DAC ${last.steps}`);
     assert.equal(await page.evaluate(() => whirl.graphics()), false, "back on the text screen");
     const rows = await textRows(page);
     assert.ok(rows.includes("WHIRL1 ended with exit code 0."), rows.join("\n"));
