@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_PACKAGES="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgif-dev libgtest-dev libbenchmark-dev
-  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev"
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo"
 
 . scripts/install-missing.sh
 install_missing $BUILD_PACKAGES ${EXTRA_PACKAGES:-}

@@ -58,7 +58,7 @@ link=$(dpkg-deb -c "$deb" | awk '$NF ~ /^\.\.\// && $(NF-2) ~ /xscreensaver\/whi
 
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libsdl2 libx11 libpng16 libgif; do
+for lib in libc6 libsdl2 libx11 libpng16 libgif libdecor-0-0 libdecor-0-plugin-1-cairo; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

@@ -34,6 +34,7 @@ const Settings& settings() {
     s.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     s.xdgRuntimeDir = std::getenv("XDG_RUNTIME_DIR");
     s.videoDriver = std::getenv("SDL_VIDEODRIVER");
+    s.libdecorPluginDir = std::getenv("LIBDECOR_PLUGIN_DIR");
     return s;
   }();
   return read;

@@ -35,6 +35,7 @@ struct Settings : host::Settings {
   const char* waylandDisplay = nullptr;  // WAYLAND_DISPLAY
   const char* xdgRuntimeDir = nullptr;   // XDG_RUNTIME_DIR
   const char* videoDriver = nullptr;     // SDL_VIDEODRIVER
+  const char* libdecorPluginDir = nullptr;  // LIBDECOR_PLUGIN_DIR: where libdecor finds its plugins
 };
 
 // Read at the first call.

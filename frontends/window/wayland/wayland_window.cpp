@@ -5,19 +5,24 @@
 // one colour, the 4:3 picture letterboxed in black. Each present waits for
 // the compositor's frame callback, as a present with vsync waits for the
 // vertical blank; its presentation feedback, where offered, says when each
-// frame reached the screen.
+// frame reached the screen. Its decorations are the compositor's where it
+// draws them (xdg-decoration), else libdecor's, drawn in the client.
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
+#include <libdecor.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <fractional-scale-v1-client-protocol.h>
 #include <presentation-time-client-protocol.h>
 #include <viewporter-client-protocol.h>
+#include <xdg-decoration-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
 #include <algorithm>
@@ -71,10 +76,12 @@ struct Wayland {
   xdg_wm_base* wmBase = nullptr;
   wl_seat* seat = nullptr;
   wl_keyboard* keyboard = nullptr;
+  wl_pointer* pointer = nullptr;
   wp_presentation* presentation = nullptr;
   clockid_t presentationClock = CLOCK_MONOTONIC;
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalManager = nullptr;
+  zxdg_decoration_manager_v1* decorationManager = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;
 
   wl_surface* surface = nullptr;
@@ -82,6 +89,13 @@ struct Wayland {
   xdg_toplevel* toplevel = nullptr;
   wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractional = nullptr;
+  zxdg_toplevel_decoration_v1* decoration = nullptr;
+  uint32_t decorationMode = 0;  // as the compositor last configured it
+  // Decorations drawn in the client: libdecor's frame, in place of our own
+  // xdg_surface and toplevel.
+  libdecor* decor = nullptr;
+  libdecor_frame* frame = nullptr;
+  int floatingWidth = 0, floatingHeight = 0;  // the size to go back to from maximised
   int width = 0, height = 0;  // the window's size in the compositor's units, as configured
   int firstWidth = 0, firstHeight = 0;  // its size when the compositor leaves it to us
   bool configured = false;
@@ -244,8 +258,34 @@ void repeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
 const wl_keyboard_listener kKeyboardListener{keymapEvent, keyboardEnter, keyboardLeave, keyEvent, modifiersEvent,
                                              repeatInfo};
 
+// The pointer over the picture is hidden, as in the X11 window; over the
+// decorations it is theirs.
+void pointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
+  if (surface == of(data).surface) wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
+}
+void pointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
+void pointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
+void pointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void pointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+void pointerFrame(void*, wl_pointer*) {}
+void pointerAxisSource(void*, wl_pointer*, uint32_t) {}
+void pointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+void pointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+void pointerAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
+const wl_pointer_listener kPointerListener{pointerEnter,      pointerLeave,    pointerMotion,       pointerButton,
+                                           pointerAxis,       pointerFrame,    pointerAxisSource,   pointerAxisStop,
+                                           pointerAxisDiscrete, pointerAxisValue120};
+
 void seatCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
   Wayland& w = of(data);
+  const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+  if (pointer && !w.pointer) {
+    w.pointer = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(w.pointer, &kPointerListener, &w);
+  } else if (!pointer && w.pointer) {
+    wl_pointer_destroy(w.pointer);
+    w.pointer = nullptr;
+  }
   const bool has = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
   if (has && !w.keyboard) {
     w.keyboard = wl_seat_get_keyboard(seat);
@@ -282,6 +322,67 @@ void toplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void toplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevelListener{toplevelConfigure, toplevelClose, toplevelBounds, toplevelCapabilities};
 
+void decorationConfigure(void* data, zxdg_toplevel_decoration_v1*, uint32_t mode) { of(data).decorationMode = mode; }
+const zxdg_toplevel_decoration_v1_listener kDecorationListener{decorationConfigure};
+
+// --- libdecor's frame ---
+
+void decorError(libdecor*, libdecor_error, const char* message) {
+  const std::string line = std::string("whirl: window decorations: ") + message + "\n";
+  posix::writeWithin(STDERR_FILENO, line.data(), line.size(), 200);
+}
+libdecor_interface kDecorInterface{decorError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+
+void frameConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+  Wayland& w = of(data);
+  libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+  libdecor_configuration_get_window_state(configuration, &state);
+  int width = 0, height = 0;
+  // No size: ours to choose, the one it had before it was maximised or tiled.
+  if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height) || width <= 0 || height <= 0) {
+    width = w.floatingWidth;
+    height = w.floatingHeight;
+  }
+  constexpr int kNotFloating = LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
+                               LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                               LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM;
+  if (!(state & kNotFloating)) w.floatingWidth = width, w.floatingHeight = height;
+  libdecor_state* content = libdecor_state_new(width, height);
+  libdecor_frame_commit(frame, content, configuration);
+  libdecor_state_free(content);
+  w.width = width;
+  w.height = height;
+  w.configured = true;
+}
+void frameClose(libdecor_frame*, void*) { keybuf::pushEnding(keys::kEscape); }
+// The decorations are subsurfaces that change with their parent's commit.
+void frameCommit(libdecor_frame*, void* data) { wl_surface_commit(of(data).surface); }
+void frameDismissPopup(libdecor_frame*, const char*, void*) {}
+libdecor_frame_interface kFrameInterface{frameConfigure, frameClose, frameCommit, frameDismissPopup, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+
+// Why libdecor would draw nothing, or empty when one of its plugins loads
+// (it would otherwise say so itself, in its own words, and go on undecorated).
+std::string noDecorPlugin() {
+  const char* given = posix::settings().libdecorPluginDir;
+  const std::string folder = posix::given(given) ? given : WHIRL_LIBDECOR_PLUGINS;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return "libdecor's plugin folder " + host::printable(folder) + " is not there (Debian's libdecor-0-plugin-1-cairo)";
+  std::string why = "no plugin of libdecor's in " + host::printable(folder) + " (Debian's libdecor-0-plugin-1-cairo)";
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() < 4 || name.compare(name.size() - 3, 3, ".so") != 0) continue;
+    // Loaded as libdecor loads it, and kept: libdecor takes the same one.
+    void* plugin = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (plugin && dlsym(plugin, "libdecor_plugin_description")) {
+      why.clear();
+      break;
+    }
+    if (!plugin) why = std::string("libdecor's plugin does not load: ") + dlerror();
+  }
+  closedir(dir);
+  return why;
+}
+
 void presentationClockId(void* data, wp_presentation*, uint32_t clock) { of(data).presentationClock = clockid_t(clock); }
 const wp_presentation_listener kPresentationListener{presentationClockId};
 
@@ -312,6 +413,8 @@ void registryGlobal(void* data, wl_registry* registry, uint32_t name, const char
     wp_presentation_add_listener(w.presentation, &kPresentationListener, &w);
   } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
     w.viewporter = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
+  } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0) {
+    w.decorationManager = static_cast<zxdg_decoration_manager_v1*>(bind(zxdg_decoration_manager_v1_interface, 1));
   } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
     w.fractionalManager =
         static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
@@ -463,19 +566,41 @@ bool openWayland(void* context, const char* title, int* frame_us) {
     w.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(w.fractionalManager, w.surface);
     wp_fractional_scale_v1_add_listener(w.fractional, &kFractionalListener, &w);
   }
-  w.xdgSurface = xdg_wm_base_get_xdg_surface(w.wmBase, w.surface);
-  xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
-  w.toplevel = xdg_surface_get_toplevel(w.xdgSurface);
-  xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
-  xdg_toplevel_set_title(w.toplevel, title);
   // The desktop entry's name (whirl1, whirl1b), so that its icon and name follow.
   std::string appId = title;
   for (char& c : appId) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  xdg_toplevel_set_app_id(w.toplevel, appId.c_str());
-  // Full screen only through the setting: every key is the program's.
-  if (env.fullScreen) xdg_toplevel_set_fullscreen(w.toplevel, nullptr);
   chooseFirstSize(w);
-  wl_surface_commit(w.surface);
+  // Decorations drawn by the compositor where it offers to, else in the
+  // client by libdecor; none at full screen, whose keys are all the program's.
+  std::string undecorated;
+  if (!env.fullScreen && !w.decorationManager) {
+    undecorated = noDecorPlugin();
+    if (undecorated.empty()) w.decor = libdecor_new(w.display, &kDecorInterface);
+    if (undecorated.empty() && !w.decor) undecorated = "libdecor could not start";
+  }
+  if (w.decor) {
+    w.floatingWidth = w.firstWidth;
+    w.floatingHeight = w.firstHeight;
+    w.frame = libdecor_decorate(w.decor, w.surface, &kFrameInterface, &w);
+    libdecor_frame_set_title(w.frame, title);
+    libdecor_frame_set_app_id(w.frame, appId.c_str());
+    libdecor_frame_map(w.frame);
+  } else {
+    w.xdgSurface = xdg_wm_base_get_xdg_surface(w.wmBase, w.surface);
+    xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
+    w.toplevel = xdg_surface_get_toplevel(w.xdgSurface);
+    xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
+    xdg_toplevel_set_title(w.toplevel, title);
+    xdg_toplevel_set_app_id(w.toplevel, appId.c_str());
+    if (env.fullScreen) {
+      xdg_toplevel_set_fullscreen(w.toplevel, nullptr);
+    } else if (w.decorationManager) {
+      w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(w.decorationManager, w.toplevel);
+      zxdg_toplevel_decoration_v1_add_listener(w.decoration, &kDecorationListener, &w);
+      zxdg_toplevel_decoration_v1_set_mode(w.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
+    wl_surface_commit(w.surface);
+  }
   if (const Wait wait = awaitCompositor(w, [&] { return w.configured; }, 5000); wait == Wait::Silent)
     return fail("the compositor did not configure the window");
   else if (wait != Wait::Done)
@@ -486,8 +611,16 @@ bool openWayland(void* context, const char* title, int* frame_us) {
   std::string detail = "Wayland window";
   detail += w.fractional ? ", fractional scale" : ", buffer scale " + std::to_string(integerScale(w));
   detail += w.presentation ? ", presentation feedback" : ", frame callbacks";
+  if (w.decor) detail += ", libdecor's decorations";
+  else if (w.decoration)
+    detail += w.decorationMode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE ? ", the compositor's decorations"
+                                                                               : ", no decorations (refused by the compositor)";
   if (!w.keyboard) detail += ", no keyboard (keys come from the terminal only)";
   noteDisplayDetail(detail.c_str());
+  if (!undecorated.empty()) {
+    const std::string line = "whirl: the window has no decorations: " + undecorated + "\n";
+    posix::writeWithin(STDERR_FILENO, line.data(), line.size(), 200);
+  }
   // No keyboard, and no input to give keys (a launcher's /dev/null): say how
   // it ends.
   if (!w.keyboard && posix::keysOnlyFromWindow()) {
