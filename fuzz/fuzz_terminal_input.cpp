@@ -21,18 +21,22 @@ void check(bool ok, const char* what) {
 
 }  // namespace
 
-// The first byte chooses the reads' length (1..16) and whether the wait for
-// the answers ends (an unfinished answer dropped) after the first read; the
-// rest is what the terminal sent.
+// The first byte chooses the reads' length (1..16), the time between reads
+// (none, a byte's time at 9600 baud, past the escape timeout, past the wait
+// for a late answer) and whether a query is open; the rest is what the
+// terminal sent.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t readLength = (data[0] & 15) + 1;
-  const bool waitEnds = data[0] & 16;
-  const bool flushBetween = data[0] & 32;
+  static const int64_t kGaps_ms[] = {0, 1, 40, 2500};
+  const int64_t gap_ms = kGaps_ms[(data[0] >> 4) & 3];
+  const bool asked = data[0] & 64;
   ++data;
   --size;
 
   posix::TerminalReplyParser parser;
+  if (asked) parser.startQuery(0);
+  int64_t now_ms = 0;
   TerminalKeyDecoder decoder;
   std::string passed;
   std::vector<uint16_t> codes;
@@ -43,10 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = at; i < end; ++i) {
       const uint8_t b = data[i];
       if (b == 0x1B || (b >= 0x80 && b <= 0x9F) || b == 0xC2) plain = false;
-      parser.feed(b, handed);
+      parser.feed(b, now_ms, handed);
     }
-    if (at == 0 && waitEnds && !parser.ended()) parser.dropUnfinished();
-    if (flushBetween && !parser.inString()) parser.flush(handed);
+    now_ms += gap_ms;
+    const int64_t due = parser.deadline();
+    check(due < 0 || due > now_ms - gap_ms, "a deadline already past");
+    parser.tick(now_ms, handed);
     for (unsigned char b : handed) decoder.feed(b, codes);
     decoder.endOfRead(codes);
     passed += handed;

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -50,10 +51,8 @@ struct Terminal {
   std::mutex queryMutex;
   std::condition_variable queryEnded;
   std::atomic<bool> filtering{false};
-  bool asking = false;  // someone waits for the answers: hold a cut-off sequence
-  // When the reader first saw a late string (an answer begun after the wait)
-  // unfinished; the reader's own.
-  std::chrono::steady_clock::time_point lateStringSince{};
+  bool asking = false;  // someone waits for the answers
+  int64_t decoderFed_ms = 0;  // when the key decoder was last fed; the reader's own
   posix::TerminalReplyParser replies;
 };
 Terminal terminal;
@@ -73,6 +72,11 @@ void restoreModes() {
 // An Esc not followed by the rest of a sequence within this time is a key.
 constexpr int kEscapeTimeout_ms = 30;
 
+int64_t steadyNow_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // Feeds one read's bytes (at most `most`); false when the terminal went away.
 bool readOnce(std::vector<uint16_t>& codes, size_t most = 64) {
   unsigned char bytes[64];
@@ -80,11 +84,12 @@ bool readOnce(std::vector<uint16_t>& codes, size_t most = 64) {
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) return false;
   if (terminal.reportWanted.exchange(false)) terminal.decoder.expectReport();
+  terminal.decoderFed_ms = steadyNow_ms();
   if (terminal.filtering.load()) {
     std::string passed;
     {
       std::lock_guard<std::mutex> lock(terminal.queryMutex);
-      for (ssize_t i = 0; i < n; ++i) terminal.replies.feed(bytes[i], passed);
+      for (ssize_t i = 0; i < n; ++i) terminal.replies.feed(bytes[i], terminal.decoderFed_ms, passed);
       if (terminal.asking && terminal.replies.ended()) terminal.queryEnded.notify_all();
     }
     for (unsigned char b : passed) terminal.decoder.feed(b, codes);
@@ -102,44 +107,25 @@ bool readOnce(std::vector<uint16_t>& codes, size_t most = 64) {
   return true;
 }
 
-// A late answer left unfinished this long is dropped, so that the keys after
-// it get through.
-constexpr auto kLateString = std::chrono::milliseconds(1000);
-
-// Once no one waits for the answers any more, an Esc held by the reply
-// parser is a key after the escape timeout, as it is without a query; and a
-// string is waited for only so long.
-bool lateRepliesPending() {
-  if (!terminal.filtering.load()) return false;
+// When the reply parser next hands on or drops what it holds; -1 when
+// nothing is held.
+int64_t repliesDeadline_ms() {
+  if (!terminal.filtering.load()) return -1;
   std::lock_guard<std::mutex> lock(terminal.queryMutex);
-  return !terminal.asking && (terminal.replies.holding() || terminal.replies.inString());
+  return terminal.replies.deadline();
 }
 
-void flushLateReplies(std::vector<uint16_t>& codes) {
+// What the reply parser gives up holding by now: keys for the decoder.
+void tickReplies(int64_t now_ms, std::vector<uint16_t>& codes) {
   if (!terminal.filtering.load()) return;
   std::string passed;
   {
     std::lock_guard<std::mutex> lock(terminal.queryMutex);
-    if (!terminal.asking) terminal.replies.flush(passed);
+    terminal.replies.tick(now_ms, passed);
   }
+  if (passed.empty()) return;
+  terminal.decoderFed_ms = now_ms;
   for (unsigned char b : passed) terminal.decoder.feed(b, codes);
-}
-
-// Drops a late string unfinished for kLateString.
-void dropStaleString() {
-  if (!terminal.filtering.load()) return;
-  std::lock_guard<std::mutex> lock(terminal.queryMutex);
-  if (terminal.asking || !terminal.replies.inString()) {
-    terminal.lateStringSince = {};
-    return;
-  }
-  const auto now = std::chrono::steady_clock::now();
-  if (terminal.lateStringSince == std::chrono::steady_clock::time_point{}) {
-    terminal.lateStringSince = now;
-  } else if (now - terminal.lateStringSince >= kLateString) {
-    terminal.replies.dropUnfinished();
-    terminal.lateStringSince = {};
-  }
 }
 
 // The terminal the keys come from is gone (its read gave end of file or an
@@ -158,16 +144,25 @@ void readerLoop() {
   std::vector<uint16_t> codes;
   for (;;) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    const bool pending = terminal.decoder.pending() || lateRepliesPending();
-    int ready = poll(&fd, 1, pending ? kEscapeTimeout_ms : -1);
+    // The first of the decoder's escape timeout and the reply parser's deadline.
+    const int64_t now = steadyNow_ms();
+    int64_t due = repliesDeadline_ms();
+    if (terminal.decoder.pending()) {
+      const int64_t decoderDue = terminal.decoderFed_ms + kEscapeTimeout_ms;
+      if (due < 0 || decoderDue < due) due = decoderDue;
+    }
+    const int timeout_ms = due < 0 ? -1 : due <= now ? 0 : int(std::min<int64_t>(due - now, 60000));
+    int ready = poll(&fd, 1, timeout_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
     codes.clear();
     if (ready == 0) {
-      flushLateReplies(codes);
-      terminal.decoder.timeout(codes);
+      const int64_t later = steadyNow_ms();
+      tickReplies(later, codes);
+      if (terminal.decoder.pending() && later - terminal.decoderFed_ms >= kEscapeTimeout_ms)
+        terminal.decoder.timeout(codes);
     } else if (!readOnce(codes)) {
       // A background job's read fails too (SIGTTIN ignored): the terminal is
       // still there, and someone else's for now.
@@ -176,7 +171,6 @@ void readerLoop() {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
-    dropStaleString();
     for (uint16_t code : codes) keybuf::pushWaiting(code);
   }
 }
@@ -320,16 +314,15 @@ bool askTerminal(const std::string& query, posix::TerminalReport& report, int ti
   if (!terminal.readerStarted || !posix::stdoutIsTerminal() || !posix::isForeground(STDIN_FILENO)) return false;
   std::unique_lock<std::mutex> lock(terminal.queryMutex);
   if (terminal.asking) return false;
-  terminal.replies.startQuery();
+  terminal.replies.startQuery(steadyNow_ms());
   terminal.asking = true;
   terminal.filtering.store(true);
   bool answered = posix::writeWithin(STDOUT_FILENO, query.data(), query.size(), 200) &&
                   terminal.queryEnded.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                                                [] { return terminal.replies.ended(); });
   terminal.asking = false;
-  // An answer cut short is given up with the wait: what comes after it is
-  // read afresh, keys as keys.
-  if (!answered) terminal.replies.dropUnfinished();
+  // An answer still under way is held by the parser until it ends: late
+  // answers are read as answers, never as keys.
   report = terminal.replies.report();
   return answered;
 }

@@ -68,6 +68,7 @@ std::string terminalQuery(int first, int count, bool kitty) {
 // ">|name" the terminal's name; any other string is dropped.
 void TerminalReplyParser::finishString() {
   state_ = State::Ground;
+  answerByte();
   // ST as UTF-8 (C2 9C) leaves its first byte behind.
   if (!body_.empty() && uint8_t(body_.back()) == 0xC2) body_.pop_back();
   if (kind_ == '_') {
@@ -135,10 +136,12 @@ int splitNumbers(const std::string& text, long* numbers, int most) {
 void TerminalReplyParser::finishCsi(uint8_t final, std::string& passed) {
   const std::string& b = body_;
   if (!b.empty() && (b[0] == '?' || b[0] == '>')) {
+    answerByte();
     long n[32];
     const int count = splitNumbers(b.substr(1), n, 32);
     if (final == 'c' && b[0] == '?') {
       report_.ended = true;
+      queryOpen_ = false;
       // The first number is the terminal's class; the rest its attributes.
       for (int i = 1; i < count; ++i)
         if (n[i] == 4) report_.sixel = true;
@@ -163,6 +166,7 @@ void TerminalReplyParser::finishCsi(uint8_t final, std::string& passed) {
     return;
   }
   if (final == 't' && (b.compare(0, 2, "6;") == 0 || b.compare(0, 2, "4;") == 0)) {
+    answerByte();
     const char* at = b.c_str() + 2;
     char* end = nullptr;
     long height = std::strtol(at, &end, 10);
@@ -190,7 +194,7 @@ void TerminalReplyParser::control(uint8_t c1) {
   body_.clear();
   switch (c1) {
     case 0x9B:
-      state_ = State::Csi;
+      startHolding(State::Csi);
       eightBit_ = true;
       return;
     case 0x9D: kind_ = ']'; break;
@@ -200,7 +204,62 @@ void TerminalReplyParser::control(uint8_t c1) {
     case 0x98: kind_ = 'X'; break;
     default: state_ = State::Ground; return;
   }
+  startString();
+}
+
+void TerminalReplyParser::startString() {
   state_ = State::String;
+  stringLength_ = 0;
+  lastByte_ms_ = now_ms_;
+  answerByte();
+}
+
+bool TerminalReplyParser::answerLikely() const {
+  const int64_t since = now_ms_ - lastAnswer_ms_;
+  return since <= kKeyEscape_ms || (queryOpen_ && since < kLateAnswer_ms);
+}
+
+void TerminalReplyParser::startHolding(State state) {
+  state_ = state;
+  lastByte_ms_ = now_ms_;
+  likely_ = answerLikely();
+}
+
+bool TerminalReplyParser::privateCsi() const {
+  return state_ == State::Csi && !body_.empty() && (body_[0] == '?' || body_[0] == '>');
+}
+
+int64_t TerminalReplyParser::deadline() const {
+  switch (state_) {
+    case State::Ground: return -1;
+    case State::String:
+    case State::StringEscape:
+      return lastByte_ms_ + (stringLength_ > kMostString ? kOverlongQuiet_ms : kLateAnswer_ms);
+    default: break;
+  }
+  if (privateCsi()) return lastByte_ms_ + kLateAnswer_ms;
+  const int64_t asKey = lastByte_ms_ + kKeyEscape_ms;
+  const int64_t asAnswer = lastAnswer_ms_ + kLateAnswer_ms;
+  return likely_ && asAnswer > asKey ? asAnswer : asKey;
+}
+
+void TerminalReplyParser::tick(int64_t now_ms, std::string& passed) {
+  if (now_ms > now_ms_) now_ms_ = now_ms;
+  const int64_t due = deadline();
+  if (due < 0 || now_ms_ < due) return;
+  if (inString()) {
+    state_ = State::Ground;
+    body_.clear();
+    return;
+  }
+  flush(passed);
+}
+
+// A CSI cut off: handed on as it came, unless it began with the C1 byte or
+// a private marker, which no key has.
+void TerminalReplyParser::releaseCsi(std::string& passed) {
+  if (!eightBit_ && !privateCsi()) passed += "\x1b[" + body_;
+  state_ = State::Ground;
 }
 
 void TerminalReplyParser::ground(uint8_t byte, std::string& passed) {
@@ -212,9 +271,9 @@ void TerminalReplyParser::ground(uint8_t byte, std::string& passed) {
   }
   utf8Left_ = 0;
   if (byte == 0x1B) {
-    state_ = State::Escape;
+    startHolding(State::Escape);
   } else if (byte == 0xC2) {
-    state_ = State::C2;  // perhaps a C1 control as UTF-8
+    startHolding(State::C2);  // perhaps a C1 control as UTF-8
   } else if (byte >= 0x80 && byte <= 0x9F) {
     control(byte);
   } else {
@@ -223,7 +282,8 @@ void TerminalReplyParser::ground(uint8_t byte, std::string& passed) {
   }
 }
 
-void TerminalReplyParser::feed(uint8_t byte, std::string& passed) {
+void TerminalReplyParser::feed(uint8_t byte, int64_t now_ms, std::string& passed) {
+  if (now_ms > now_ms_) now_ms_ = now_ms;
   switch (state_) {
     case State::Ground:
       ground(byte, passed);
@@ -242,16 +302,19 @@ void TerminalReplyParser::feed(uint8_t byte, std::string& passed) {
       eightBit_ = false;
       if (byte == '[') {
         state_ = State::Csi;
+        lastByte_ms_ = now_ms_;
       } else if (byte == ']' || byte == '_' || byte == 'P' || byte == '^' || byte == 'X') {
         kind_ = char(byte);
-        state_ = State::String;
+        startString();
       } else {
-        state_ = byte == 0x1B ? State::Escape : State::Ground;
         passed += '\x1b';
-        if (byte != 0x1B) passed += char(byte);
+        ground(byte, passed);
       }
       return;
     case State::String:
+      lastByte_ms_ = now_ms_;
+      answerByte();
+      ++stringLength_;
       if (byte == 0x07 || byte == 0x9C) {
         finishString();
       } else if (byte == 0x1B) {
@@ -262,23 +325,21 @@ void TerminalReplyParser::feed(uint8_t byte, std::string& passed) {
       return;
     case State::StringEscape:
       // ESC \ ends the string; an ESC followed by anything else ends it too
-      // and starts a new sequence.
+      // (rxvt-unicode ends its answers so), and the byte is read afresh.
       finishString();
-      if (byte != '\\') {
-        state_ = State::Escape;
-        feed(byte, passed);
-      }
+      if (byte != '\\') ground(byte, passed);
       return;
     case State::Csi:
+      lastByte_ms_ = now_ms_;
       if (byte >= 0x40 && byte <= 0x7E) {
         state_ = State::Ground;
         finishCsi(byte, passed);
       } else if (byte >= 0x20 && byte <= 0x3F) {
         if (body_.size() < kMostBody) body_ += char(byte);
+        if (privateCsi()) answerByte();
       } else {
-        // Broken off: what came is handed on as it was (one begun with the
-        // C1 byte is dropped).
-        if (!eightBit_) passed += "\x1b[" + body_;
+        // Broken off: what came is handed on as it was.
+        releaseCsi(passed);
         ground(byte, passed);
       }
       return;
@@ -288,19 +349,11 @@ void TerminalReplyParser::feed(uint8_t byte, std::string& passed) {
 void TerminalReplyParser::flush(std::string& passed) {
   switch (state_) {
     case State::Escape: passed += '\x1b'; break;
-    case State::Csi:
-      if (!eightBit_) passed += "\x1b[" + body_;
-      break;
+    case State::Csi: releaseCsi(passed); return;
     case State::C2: passed += '\xC2'; break;
     default: return;
   }
   state_ = State::Ground;
-}
-
-void TerminalReplyParser::dropUnfinished() {
-  if (!inString()) return;
-  state_ = State::Ground;
-  body_.clear();
 }
 
 TerminalReport parseTerminalReplies(std::initializer_list<std::string> pieces, std::string& passed) {

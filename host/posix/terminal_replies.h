@@ -68,25 +68,47 @@ struct TerminalReport {
 // goes out (tmux takes any APC string as the pane's title).
 std::string terminalQuery(int first, int count, bool kitty = true);
 
-// Takes the answers out of what the terminal sends, for the whole run: an
-// answer that comes late is dropped as one that comes in time is, and never
-// taken as keys. 7-bit and 8-bit (C1) introducers alike; a C1 byte inside
-// a UTF-8 character is text.
+// Takes the answers out of what the terminal sends, for the whole run:
+// whenever an answer comes, whole or a byte at a time, it is never taken as
+// keys. 7-bit and 8-bit (C1) introducers alike, strings ended by BEL, ST,
+// 8-bit ST or (rxvt-unicode) a lone ESC; a C1 byte inside a UTF-8 character
+// is text.
+//
+// Time decides what a cut-off start is. A string (OSC, APC, DCS, ...) is
+// never a key: it is held until it ends, or dropped after kLateAnswer_ms
+// without a byte (kOverlongQuiet_ms once past kMostString bytes, which no
+// answer is). An Esc, a CSI or a C2 still waiting for the rest is a key
+// after kKeyEscape_ms, unless an answer is likely (a query is open, or an
+// answer's byte came just before): then it waits until kLateAnswer_ms after
+// the last answer's byte. A CSI with a private marker ("?", ">") is an
+// answer cut off and is dropped, never handed on.
 class TerminalReplyParser {
  public:
-  // Feeds one byte; what belongs to no answer is appended to `passed`.
-  void feed(uint8_t byte, std::string& passed);
-  // Hands on what is held of an unfinished Esc or CSI, which may be a key
-  // (the query is over, or a moment passed); an unfinished string (OSC,
-  // APC, DCS), never a key, is kept to be finished or dropped.
+  static constexpr int64_t kKeyEscape_ms = 30;
+  static constexpr int64_t kLateAnswer_ms = 2000;
+  static constexpr int64_t kOverlongQuiet_ms = 100;
+  static constexpr size_t kMostString = 4096;
+
+  // Feeds one byte that came at `now_ms` (any steady clock); what belongs
+  // to no answer is appended to `passed`. Without a time, the last one given.
+  void feed(uint8_t byte, int64_t now_ms, std::string& passed);
+  void feed(uint8_t byte, std::string& passed) { feed(byte, now_ms_, passed); }
+  // When something held is next due to be handed on or dropped (tick then);
+  // -1 when nothing is held.
+  int64_t deadline() const;
+  // Hands on or drops what is held, if its deadline has come by `now_ms`.
+  void tick(int64_t now_ms, std::string& passed);
+  // Hands on at once what is held of an unfinished Esc or CSI (the input is
+  // over); an unfinished string is kept.
   void flush(std::string& passed);
-  // Drops an unfinished string (the wait for it is over): what follows is
-  // read afresh.
-  void dropUnfinished();
-  // A new query: the report starts afresh, a sequence under way is kept.
-  void startQuery() {
+  // A new query was sent at `now_ms`: the report starts afresh, a sequence
+  // under way is kept, and answers are likely until its device attributes.
+  void startQuery(int64_t now_ms) {
     report_ = TerminalReport();
     registersAnswered_ = 0;
+    queryOpen_ = true;
+    now_ms_ = now_ms;
+    lastAnswer_ms_ = now_ms;
   }
   const TerminalReport& report() const { return report_; }
   bool ended() const { return report_.ended; }
@@ -101,6 +123,12 @@ class TerminalReplyParser {
   void control(uint8_t c1);
   void finishString();
   void finishCsi(uint8_t final, std::string& passed);
+  void startHolding(State state);
+  void startString();
+  void releaseCsi(std::string& passed);
+  bool privateCsi() const;
+  void answerByte() { lastAnswer_ms_ = now_ms_; }
+  bool answerLikely() const;
 
   State state_ = State::Ground;
   char kind_ = 0;       // a string's introducer: ']' OSC, '_' APC, 'P' DCS, ...
@@ -108,7 +136,13 @@ class TerminalReplyParser {
   int utf8Left_ = 0;    // continuation bytes still due for a UTF-8 character
   int registersAnswered_ = 0;  // XTSMGRAPHICS answers for the colour registers so far
   std::string body_;    // a string's text or a CSI's parameters and intermediates
+  size_t stringLength_ = 0;  // the string's bytes so far, kept or not
   TerminalReport report_;
+  bool queryOpen_ = false;  // a query was sent and its device attributes have not come
+  bool likely_ = false;     // the Esc, CSI or C2 held began while an answer was likely
+  int64_t now_ms_ = 0;      // the time of the last byte or tick
+  int64_t lastByte_ms_ = 0;   // the held string's last byte
+  int64_t lastAnswer_ms_ = INT64_MIN / 2;  // the last byte taken as an answer's, or the query
 };
 
 // Convenience for tests: feeds each piece in turn; `passed` gets the rest.

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstring>
 #include <atomic>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <sys/wait.h>
 
 #include "support/pty_run.h"
@@ -99,64 +101,112 @@ TEST(TerminalExit, ATerminalThatStoppedReadingDoesNotHoldTheProgram) {
   close(run.master);
 }
 
-// A terminal that answers the program's query in a hostile way, then a key
-// is typed: the key ends the program, and nothing before it did.
-TEST(TerminalExit, HostileAnswersNeitherSwallowKeysNorBecomeThem) {
-  const std::string da1 = "\x1b[?64;1c";
-  const std::string answers = "\x1b]4;16;rgb:0000/0000/0000\x1b\\\x1b[?2026;2$y\x1b_Gi=7241;OK\x1b\\";
-  struct Case {
-    const char* name;
-    std::string answer;
-    int waitBeforeKey_ms;
-  };
-  const Case table[] = {
-      {"an answer cut short", "\x1b]4;16;rgb:00", 1600},
-      {"a long answer never ended", "\x1b]4;16;" + std::string(256 << 10, '0'), 1600},
-      {"answers after the device attributes", da1 + answers + answers + da1, 1200},
-      {"8-bit answers", "\x9d" "4;16;rgb:00/00/00\x9c\x9b?64;1c\x9d" "4;17;rgb:00/00/00\x9c", 1200},
-  };
-  for (const Case& row : table) {
-    SCOPED_TRACE(row.name);
-    PtyRun run = startWhirl1();
-    // Everything the program writes is read, as a terminal would.
-    std::atomic<bool> stop{false};
-    std::atomic<bool> asked{false};
-    std::thread drain([&] {
-      // Only this thread touches what was shown; the main thread reads the flag.
-      std::string shown;
-      while (!stop.load()) {
-        shown += readFor(run.master, 50);
-        if (shown.find("\x1b[c") != std::string::npos) asked.store(true);
-      }
-    });
-    for (int i = 0; i < 200 && !asked.load(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!asked.load()) {
-      stop.store(true);
-      drain.join();
-      kill(run.pid, SIGKILL);
-      waitExit(run.pid, 5);
-      FAIL() << "the program asked nothing";
+// What the terminal sends, piece by piece: each `gap_ms` after the one
+// before, whole or a byte each `perByte_us`.
+struct Sent {
+  int gap_ms;
+  std::string bytes;
+  int perByte_us = 0;
+};
+
+// The terminal answers the program's query as `sent` says, then a key is
+// typed: the key ends the program with 0, and nothing before it did.
+void answerThenKey(const std::vector<Sent>& sent) {
+  PtyRun run = startWhirl1();
+  // Everything the program writes is read, as a terminal would.
+  std::atomic<bool> stop{false};
+  std::atomic<bool> asked{false};
+  std::thread drain([&] {
+    // Only this thread touches what was shown; the main thread reads the flag.
+    std::string shown;
+    while (!stop.load()) {
+      shown += readFor(run.master, 50);
+      if (shown.find("\x1b[c") != std::string::npos) asked.store(true);
     }
-    for (size_t at = 0; at < row.answer.size();) {
-      ssize_t n = write(run.master, row.answer.data() + at, std::min<size_t>(row.answer.size() - at, 4096));
-      if (n <= 0) break;
-      at += size_t(n);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(row.waitBeforeKey_ms));
-    int status;
-    EXPECT_EQ(waitpid(run.pid, &status, WNOHANG), 0) << "the answers were taken as a key";
-    // An answer that never ends is not kept.
-    const long peak = peakMemory_kB(run.pid);
-    EXPECT_LT(peak, 100 * 1024) << "the program grew to " << peak << " kB";
-    ASSERT_EQ(write(run.master, "q", 1), 1);
-    EXPECT_EQ(waitExit(run.pid, 5), 0) << "the key after the answers did not end it";
+  });
+  for (int i = 0; i < 200 && !asked.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!asked.load()) {
     stop.store(true);
     drain.join();
-    termios after;
-    ASSERT_EQ(tcgetattr(run.master, &after), 0);
-    EXPECT_TRUE(sameModes(after, run.before));
-    close(run.master);
+    kill(run.pid, SIGKILL);
+    waitExit(run.pid, 5);
+    FAIL() << "the program asked nothing";
+  }
+  for (const Sent& piece : sent) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(piece.gap_ms));
+    const size_t step = piece.perByte_us > 0 ? 1 : 4096;
+    for (size_t at = 0; at < piece.bytes.size();) {
+      ssize_t n = write(run.master, piece.bytes.data() + at, std::min(piece.bytes.size() - at, step));
+      if (n <= 0) break;
+      at += size_t(n);
+      if (piece.perByte_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(piece.perByte_us));
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int status;
+  EXPECT_EQ(waitpid(run.pid, &status, WNOHANG), 0) << "the answers were taken as a key";
+  // An answer that never ends is not kept.
+  const long peak = peakMemory_kB(run.pid);
+  EXPECT_LT(peak, 100 * 1024) << "the program grew to " << peak << " kB";
+  ASSERT_EQ(write(run.master, "q", 1), 1);
+  EXPECT_EQ(waitExit(run.pid, 5), 0) << "the key after the answers did not end it";
+  stop.store(true);
+  drain.join();
+  termios after;
+  ASSERT_EQ(tcgetattr(run.master, &after), 0);
+  EXPECT_TRUE(sameModes(after, run.before));
+  close(run.master);
+}
+
+const std::string kDa1 = "\x1b[?64;1c";
+const std::string kEntry16 = "\x1b]4;16;rgb:0000/0000/0000\x1b\\";
+const std::string kEntry17 = "\x1b]4;17;rgb:0000/0000/5f5f\x1b\\";
+
+// The answers cut at any point, the rest 1.5 s late, after the program's
+// wait for them is over.
+TEST(TerminalExit, AnswersCutWithTheRestLateAreNeverKeys) {
+  const struct {
+    const char* name;
+    std::vector<Sent> sent;
+  } table[] = {
+      {"cut inside an OSC", {{0, "\x1b]4;16;rgb:00"}, {1500, "00/0000/0000\x1b\\" + kEntry17 + kDa1}}},
+      {"cut after an answer's ESC", {{0, kEntry16 + "\x1b"}, {1500, "]4;17;rgb:00/00/5f\x1b\\" + kDa1}}},
+      {"cut at an answer's end", {{0, kEntry16}, {1500, kEntry17 + kDa1}}},
+      {"cut inside a CSI answer", {{0, kEntry16 + "\x1b[?2026;"}, {1500, "2$y" + kDa1}}},
+      // rxvt-unicode 9.30 ends each palette entry with a lone ESC.
+      {"rxvt-unicode, cut after a lone-ESC end",
+       {{0, "\x1b]4;16;rgb:0000/0000/0000\x1b"}, {1500, "\x1b]4;17;rgb:0000/0000/cdcd\x1b\x1b[?1;2c"}}},
+      // Never ended: given up 2 s after its last byte, or once an overlong
+      // one pauses.
+      {"an answer cut short", {{0, "\x1b]4;16;rgb:00"}, {2400, ""}}},
+      {"a long answer never ended", {{0, "\x1b]4;16;" + std::string(256 << 10, '0')}, {1500, ""}}},
+      {"answers after the device attributes",
+       {{0, kDa1 + kEntry16 + "\x1b[?2026;2$y\x1b_Gi=7241;OK\x1b\\" + kEntry17 + kDa1}, {1100, ""}}},
+      {"8-bit answers", {{0, "\x9d" "4;16;rgb:00/00/00\x9c\x9b?64;1c\x9d" "4;17;rgb:00/00/00\x9c"}, {1100, ""}}},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    answerThenKey(row.sent);
+  }
+}
+
+// The whole answer on a slow line: a byte a millisecond (9600 baud) and a
+// byte each 0.2 ms, in xterm's and rxvt-unicode's forms, running past the
+// program's wait.
+TEST(TerminalExit, AnswersOnASlowLineAreNeverKeys) {
+  std::string xterm, urxvt;
+  for (int entry = 16; entry < 76; ++entry) {
+    xterm += "\x1b]4;" + std::to_string(entry) + ";rgb:8787/0000/d7d7\x1b\\";
+    urxvt += "\x1b]4;" + std::to_string(entry) + ";rgb:8787/0000/d7d7\x1b";
+  }
+  xterm += "\x1b[?2026;0$y\x1bP>|XTerm(379)\x1b\\" + kDa1;
+  urxvt += "\x1b[?1;2c";
+  for (int perByte_us : {1000, 200}) {
+    for (const std::string* answer : {&xterm, &urxvt}) {
+      SCOPED_TRACE(testing::Message() << (answer == &xterm ? "xterm" : "rxvt-unicode") << ", a byte each "
+                                      << perByte_us << " us");
+      answerThenKey({{0, *answer, perByte_us}});
+    }
   }
 }
 
