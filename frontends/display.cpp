@@ -509,11 +509,11 @@ void closeDisplay() {
   display.active = nullptr;
 }
 
-bool acceptFlashing(const char* title) {
+bool acceptFlashing(const char* title, double colourCycle_s) {
   static bool asked = false;  // the warning is drawn once, before the display thread reads it
   if (asked || !display.active || !display.active->showsWarning || !platform::warningWanted()) return true;
   asked = true;
-  drawWarningScreen(title, display.warningScreen);
+  drawWarningScreen(title, colourCycle_s, display.warningScreen);
   keybuf::flush();
   display.warning.store(Display::Showing, std::memory_order_release);
   if (display.active->wake) display.active->wake(display.active->context);

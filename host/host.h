@@ -137,7 +137,9 @@ void closeDisplay();
 // display warns first (a window started from a menu entry, its user not yet
 // warned), shows the warning of flashing there and waits for a key: false
 // when the user declined (Esc, or the window closed), true otherwise.
-bool acceptFlashing(const char* title);
+// `colourCycle_s`: the wall seconds a whole colour cycle will take, which
+// the warning says; 0 when no pace is kept (the colours change every frame).
+bool acceptFlashing(const char* title, double colourCycle_s);
 
 // ---- The text screen
 

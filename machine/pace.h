@@ -20,6 +20,10 @@ constexpr int64_t kPortAccess_ps = 500'000;
 // One pass of a compiled 32-bit counting loop of 16-bit code: 9 cycles.
 constexpr int64_t kLoopPass_ps = 10'588;
 
+// The programs' step, a palette rotation: 255 entries read back and written
+// again, four port accesses each (1.02 ms).
+constexpr int64_t kRotationStep_ps = 255 * 2 * 4 * kPortAccess_ps;
+
 // Passes of counted loops run so far (the delay loop's).
 extern uint64_t loopPasses;
 

@@ -116,12 +116,10 @@ static_assert(kRunOn_ps >= beam::kVisibleScanFloor_ps + beam::kRefreshFloor_ps, 
 // A frame shows no state older than it must: less than one refresh and one
 // 60 Hz frame.
 static_assert(kScanoutLatency_ns * 1000 < beam::kRefreshFloor_ps + 16'666'667'000, "the latency is under a refresh and a frame");
-// The fastest step the programs make, a rotation: 255 entries read back and
-// written, four port accesses each. At the period pace the ring holds the
+// At the period pace and the programs' fastest step, the ring holds the
 // states of the latency and two refreshes many times over, so that a compose
 // never finds the states it shows overwritten.
-constexpr int64_t kRotationStep_ps = 255 * 2 * 4 * pace::kPortAccess_ps;
-static_assert(timeline::kRing * kRotationStep_ps > 4 * (kScanoutLatency_ns * 1000 + 2 * beam::kRefreshFloor_ps),
+static_assert(timeline::kRing * pace::kRotationStep_ps > 4 * (kScanoutLatency_ns * 1000 + 2 * beam::kRefreshFloor_ps),
               "the ring holds a frame's states at the fastest step");
 
 }  // namespace

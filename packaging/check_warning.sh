@@ -2,7 +2,8 @@
 # The photosensitivity warning comes first wherever a user meets the programs
 # before the rings: the README above its first command, the menu entries'
 # comments, XScreenSaver's description in its first paragraph, the Windows
-# README as its first paragraph, and a section of each manual page.
+# README as its first paragraph, and each manual page's first section after
+# NAME and SYNOPSIS.
 # Usage: check_warning.sh SOURCE_DIR
 src=$1
 status=0
@@ -21,7 +22,9 @@ awk '/<_description>/ { inside = 1; next } inside && /^[[:space:]]*$/ { exit } i
   bad "whirl1.xml: the description's first paragraph has no warning"
 awk '/^[[:space:]]*$/ { exit } { print }' "$src/packaging/windows/README.txt" | warns ||
   bad "windows/README.txt: the first paragraph has no warning"
-for page in whirl1.6 whirl1b.6 whirl-record.1; do
-  grep -qx '.SH PHOTOSENSITIVITY WARNING' "$src/docs/man/$page" || bad "$page: no warning section"
+# Each manual page: the warning is the first section after NAME and SYNOPSIS.
+for page in whirl.7 whirl1.6 whirl1b.6 whirl-record.1; do
+  sections=$(sed -n 's/^\.SH //p' "$src/docs/man/$page" | head -3 | tr '\n' ,)
+  [ "$sections" = "NAME,SYNOPSIS,PHOTOSENSITIVITY WARNING," ] || bad "$page: the sections begin $sections, not with the warning after NAME and SYNOPSIS"
 done
 exit $status

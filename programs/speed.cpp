@@ -12,6 +12,8 @@ int32_t delayCounter;
 void promptForSpeed() {
   printLine("Enter speed value: (300000 works good for my P3-850mhz machine");
   speedValue = inputLong();
+  // The warning of flashing, where one is shown, says how fast this makes them.
+  expectLoopPassesPerStep(speedValue);
 }
 
 void delayLoop() {

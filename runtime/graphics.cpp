@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "runtime/program.h"
+#include "runtime/timing.h"
 
 GraphicsState graphics;
 
@@ -30,7 +31,7 @@ void setGraphicsMode(int16_t mode) {
   switchAdapter();
   vga::videoMode = before;
   if (!host::openDisplay(programTitle())) reportRuntimeError(kErrorIllegalFunctionCall, 0x0011);
-  if (!host::acceptFlashing(programTitle())) endProgram();
+  if (!host::acceptFlashing(programTitle(), colourCycle_s())) endProgram();
   vga::videoMode = mode;
 }
 

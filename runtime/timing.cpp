@@ -16,15 +16,26 @@ static_assert(kBatch_ns < kScanoutLatency_ns, "a batch is shorter than the scan-
 namespace {
 
 std::optional<pace::Pacer> pacer;  // empty: no pace kept
+double paceFactor = 0;             // the factor kept; 0 for none
+int32_t passesPerStep = 0;         // the counted loop after each step
 
 }  // namespace
 
 void startPace(double factor) {
+  paceFactor = factor;
   timeline::setPace(factor > 0 ? 1000 * factor : 0);
   if (factor > 0)
     pacer.emplace(factor);
   else
     pacer.reset();
+}
+
+void expectLoopPassesPerStep(int32_t passes) { passesPerStep = passes > 0 ? passes : 0; }
+
+double colourCycle_s() {
+  if (paceFactor <= 0) return 0;
+  const double step_ps = double(pace::kRotationStep_ps) + double(passesPerStep) * double(pace::kLoopPass_ps);
+  return 255 * step_ps / (1e12 * paceFactor);
 }
 
 void holdWhilePaused() {

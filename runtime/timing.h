@@ -9,6 +9,13 @@
 // Keeps the pace `factor` from now on (0: none).
 void startPace(double factor);
 
+// The program will make a counted loop of `passes` passes after each step
+// (none when 0 or less): what the warning of flashing reckons with.
+void expectLoopPassesPerStep(int32_t passes);
+// The wall seconds one whole colour cycle (255 steps) takes at the pace
+// kept; 0 when none is kept.
+double colourCycle_s();
+
 // While the Pause key holds the machine: waits, idle, until the key that
 // ends the hold, and keeps the pace clock still meanwhile.
 void holdWhilePaused();

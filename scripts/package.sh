@@ -45,6 +45,7 @@ lrwxrwxrwx ./usr/libexec/xscreensaver/whirl1
 -rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/whirl.png
 -rw-r--r-- ./usr/share/icons/hicolor/128x128/apps/whirl.png
 -rw-r--r-- ./usr/share/icons/hicolor/256x256/apps/whirl.png
+-rw-r--r-- ./usr/share/man/man7/whirl.7.gz
 -rw-r--r-- ./usr/share/man/man6/whirl1.6.gz
 -rw-r--r-- ./usr/share/man/man6/whirl1b.6.gz
 -rw-r--r-- ./usr/share/man/man1/whirl-record.1.gz

@@ -222,7 +222,7 @@ void waitForKeyUntil(int64_t deadline_ns) {
 }
 
 // The page shows its own warning before the program starts.
-bool acceptFlashing(const char*) { return true; }
+bool acceptFlashing(const char*, double) { return true; }
 
 bool openDisplay(const char*) {
   if (page.open) return true;

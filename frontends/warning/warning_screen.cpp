@@ -1,5 +1,6 @@
 #include "frontends/warning/warning_screen.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,14 +56,33 @@ void paragraph(Pen& pen, const std::string& text, uint8_t ink) {
   ++pen.row;  // a free row after it
 }
 
+// Small counts in words, as the sentence reads.
+std::string counted(long n) {
+  static const char* const kWords[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+  return n >= 0 && n < 10 ? kWords[n] : std::to_string(n);
+}
+
 }  // namespace
+
+std::string flashRate(double cycle_s) {
+  // Faster than some 30 cycles a second, each frame of the display shows
+  // unrelated colours.
+  if (!(cycle_s > 1.0 / 30)) return "on every frame the display shows";
+  const double perSecond = 1 / cycle_s;
+  if (perSecond >= 2.5) return "about " + counted(std::lround(perSecond)) + " times a second";
+  if (perSecond >= 1.5) return "about twice a second";
+  if (cycle_s < 1.5) return "about once a second";
+  if (cycle_s < 90) return "about once every " + counted(std::lround(cycle_s)) + " seconds";
+  if (cycle_s < 2 * 3600) return "about once every " + counted(std::lround(cycle_s / 60)) + " minutes";
+  return "about once every " + counted(std::lround(cycle_s / 3600)) + " hours";
+}
 
 void clearWarningScreen(WarningScreen& out) {
   std::memset(out.indices, kWarnBlack, sizeof out.indices);
   std::memset(out.dac, 0, sizeof out.dac);
 }
 
-void drawWarningScreen(const char* program, WarningScreen& out) {
+void drawWarningScreen(const char* program, double cycle_s, WarningScreen& out) {
   clearWarningScreen(out);
   const uint8_t colours[][3] = {{0, 0, 0}, {42, 42, 42}, {63, 63, 63}, {42, 0, 0}};
   std::memcpy(out.dac, colours, sizeof colours);
@@ -74,8 +94,8 @@ void drawWarningScreen(const char* program, WarningScreen& out) {
   pen.row += 2;
   paragraph(pen,
             name + " draws 1,860 rings and moves their colours inward by rotating the palette. The whole screen "
-                   "flashes: every pixel goes from black to white to colour about four times a second. This can "
-                   "cause seizures in people with photosensitive epilepsy.",
+                   "flashes: every pixel goes from black to white to colour " +
+                flashRate(cycle_s) + ". This can cause seizures in people with photosensitive epilepsy.",
             kWarnText);
   paragraph(pen,
             "To stop it, press any key or close the window. The Pause key holds it until the next key. "

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "frontends/warning/glyphs.h"
 #include "machine/vga.h"
@@ -21,9 +22,16 @@ struct WarningScreen {
 // The colours it uses: the rest of the DAC is black.
 enum WarningColour : uint8_t { kWarnBlack = 0, kWarnText = 1, kWarnBright = 2, kWarnBanner = 3 };
 
-// Draws the warning for the program titled `program` ("WHIRL1", say). The
-// text is wrapped between words to the screen's width.
-void drawWarningScreen(const char* program, WarningScreen& out);
+// How often a colour cycle of `cycle_s` wall seconds takes every pixel from
+// black to white to colour, in words: "about four times a second", "about
+// once every 8 seconds"; 0 (no pace kept) and cycles faster than frames come
+// as often as the display shows them.
+std::string flashRate(double cycle_s);
+
+// Draws the warning for the program titled `program` ("WHIRL1", say), its
+// colour cycle taking `cycle_s` seconds (flashRate). The text is wrapped
+// between words to the screen's width.
+void drawWarningScreen(const char* program, double cycle_s, WarningScreen& out);
 
 // Everything black: what is shown after the answer until the program's
 // picture is ready.

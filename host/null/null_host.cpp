@@ -41,7 +41,7 @@ void keyPolled() {}
 
 bool openDisplay(const char*) { return false; }
 void closeDisplay() {}
-bool acceptFlashing(const char*) { return true; }
+bool acceptFlashing(const char*, double) { return true; }
 
 namespace {
 int columns() { return 80; }

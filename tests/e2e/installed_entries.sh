@@ -3,12 +3,12 @@
 # by their full paths: WHIRL1's entry, launched as a desktop launches it
 # (gio launch) with a PATH that lacks DIR/bin, starts the installed WHIRL1.
 # The prefix holds a blank, a quote and a dollar, which the entries' Exec=
-# must quote and escape.
+# must quote and escape. `man whirl` finds the overview page there.
 # Usage: installed_entries.sh BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 BUILD=$1
-need cmake gio xdotool Xvfb
+need cmake gio xdotool Xvfb man
 
 prefix="$WORK/my \"apps\" \$HOME"
 cmake --install "$BUILD" --prefix "$prefix" > "$WORK/install.log" 2>&1 || fail "cmake --install failed: $(tail -3 "$WORK/install.log")"
@@ -19,6 +19,10 @@ for entry in applications/whirl1.desktop applications/whirl1b.desktop applicatio
   named=$(grep -E '^(Try)?Exec=' "$prefix/share/$entry" | grep -cE '/bin/whirl1b?"?$')
   [ "$lines" -gt 0 ] && [ "$lines" = "$named" ] || fail "$entry: not every Exec= names the installed program: $(grep Exec "$prefix/share/$entry")"
 done
+
+# And `man whirl` finds the overview there.
+page=$(MANPATH="$prefix/share/man" man -w whirl 2>&1)
+[ "$page" = "$prefix/share/man/man7/whirl.7.gz" ] || fail "man whirl finds $page, not the overview"
 
 start_xvfb
 # The warning was accepted before (first_run_warning.sh tests it).
