@@ -22,7 +22,6 @@
 #include "frontends/frontend.h"
 #include "frontends/platform.h"
 #include "frontends/warning/warning_screen.h"
-#include "host/common/setting_table.h"
 #include "host/host.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
@@ -258,8 +257,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   opened.set_value(true);
   std::vector<uint32_t> pixels(vga::kScreenBytes);
   auto reader = std::make_unique<ScanoutReader>();
-  ScanoutMode mode = ScanoutMode::Raster;
-  parseScanout(host::settings().scanout, mode);  // refused at start when it is none
+  ScanoutMode mode = host::settings().scanout;
   if (frontend->oneStatePerFrame) mode = ScanoutMode::Frame;
   // The interval between presents: the front-end's, or measured at the
   // vertical blank below.
@@ -387,8 +385,8 @@ namespace {
 // when it names none those tried then (a screensaver run: the first of them,
 // its window or nothing). Empty for a name no front-end has.
 std::vector<const Frontend*> frontendsToTry() {
-  const char* name = platform::chosenDisplay();
-  const bool named = name && *name;
+  const char* name = host::settings().display;
+  const bool named = name != nullptr;
   std::vector<const Frontend*> chosen;
   for (const Frontend* frontend : kFrontends) {
     if (platform::screensaverRun() && frontend->notForScreensaver) continue;
@@ -452,14 +450,7 @@ void clearTextScreen() {
 
 namespace host {
 
-void refuseBadSettings() {
-  int code = 0;
-  const std::string line = settingTable::firstRefusal(
-      platform::kSettingHost, [](const char* name) -> const char* { return std::getenv(name); }, frontendNames().c_str(), code);
-  if (line.empty()) return;
-  platform::writeErrorLine(line.data(), line.size());
-  host::exit(code);
-}
+std::string displayNames() { return frontendNames(); }
 
 bool openDisplay(const char* title) {
   if (display.active) return true;
@@ -478,8 +469,10 @@ bool openDisplay(const char* title) {
     if (!opened) opened = openFrontend(frontend, title);
   if (!opened) {
     // One line of reason before the report.
-    if (!frontends.empty() && !display.failures.empty())
-      std::fprintf(stderr, "whirl: no display: %s\n", display.failures.c_str());
+    if (!frontends.empty() && !display.failures.empty()) {
+      const std::string line = "whirl: no display: " + display.failures + "\n";
+      platform::writeErrorLine(line.data(), line.size());
+    }
     return false;
   }
   if (!display.hooksAdded) addRestoreHook(closeDisplay, false);

@@ -9,12 +9,6 @@
 
 namespace platform {
 
-// The build's line of host/common/setting_table.h: the settings that count.
-extern const unsigned kSettingHost;
-
-// The front-end the user named (WHIRL_DISPLAY on POSIX); null or empty when
-// none was.
-const char* chosenDisplay();
 // Running as a screensaver module: its window or nothing, no fallback.
 bool screensaverRun();
 

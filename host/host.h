@@ -8,32 +8,60 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/scanout.h"
+
 namespace host {
 
 // ---- Start and end
 
 // What the environment asks of a run, read once, at the first call (the
-// program's start). The build's host fills in what it supports; a new
-// setting is a line in the table (host/common/setting_table.cpp), a field
-// here (or in the host's own settings) and a line where they are read.
+// program's start), by the host's one reader through the settings table
+// (host/common/setting_table.cpp): each value parsed there, once. A new
+// setting is a row of that table and its field here.
 struct Settings {
-  // Each as the environment holds it; null when unset.
-  const char* pace = nullptr;  // WHIRL_PACE: period, unlimited or a factor
-  const char* scanout = nullptr;  // WHIRL_SCANOUT: raster or frame
-  const char* no87 = nullptr;  // NO87: echoed at start when not empty
-  bool stats = false;          // WHIRL_STATS is 1
+  const char* display = nullptr;  // WHIRL_DISPLAY: the front-end named; null: none, each tried
+  bool fullScreen = false;        // WHIRL_FULLSCREEN: the window opens full screen
+  bool warn = false;              // WHIRL_WARN: the window warns of flashing until accepted once
+  const char* screenshot = nullptr;  // WHIRL_SCREENSHOT: the PNG written at the end; null: none
+  double pace = 1;                // WHIRL_PACE: times the period pace; 0: unlimited
+  const char* terminal = nullptr;  // WHIRL_TERMINAL: the terminal display's mode named; null: chosen
+  ScanoutMode scanout = ScanoutMode::Raster;        // WHIRL_SCANOUT
+  bool stats = false;             // WHIRL_STATS: the rates at the end
+  const char* no87 = nullptr;     // NO87: echoed at start; null when unset or empty
+  // XSCREENSAVER_WINDOW as set (even empty: a screensaver module is asked
+  // for), and the X window it names, 0 when it names none.
+  const char* screensaver = nullptr;
+  unsigned long screensaverWindow = 0;
+  // The first value refused at start: its line ("whirl: ...\n") and exit
+  // code; empty when every value is taken.
+  std::string refusal;
+  int refusalCode = 0;
+
+  // The system's own variables the window and the terminal display look at,
+  // as set (null when unset, and where the system has none): no settings of
+  // these programs, no rows of the table.
+  const char* x11Display = nullptr;      // DISPLAY
+  const char* waylandDisplay = nullptr;  // WAYLAND_DISPLAY
+  const char* xdgRuntimeDir = nullptr;   // XDG_RUNTIME_DIR
+  const char* videoDriver = nullptr;     // SDL_VIDEODRIVER
+  const char* libdecorPluginDir = nullptr;  // LIBDECOR_PLUGIN_DIR: where libdecor finds its plugins
+  const char* term = nullptr;            // TERM
+  const char* colorterm = nullptr;       // COLORTERM
 };
 const Settings& settings();
 
-// The fields above, through `lookup` (the host's getenv).
-template <class Lookup>
-void readSettings(Settings& s, Lookup lookup) {
-  s.pace = lookup("WHIRL_PACE");
-  s.scanout = lookup("WHIRL_SCANOUT");
-  s.no87 = lookup("NO87");
-  const char* stats = lookup("WHIRL_STATS");
-  s.stats = stats && stats[0] == '1' && stats[1] == 0;  // anything but 1, 0 or empty is refused at start
-}
+// The names WHIRL_DISPLAY takes in this build, comma-separated (its
+// front-ends').
+std::string displayNames();
+
+// `value` is set and not empty.
+inline bool given(const char* value) { return value && *value; }
+
+// The programs' command line, before anything else: "--help" and "-h" (and
+// "/?" on Windows) write the usage text, "--version" the version, on
+// standard output, and end with exit code 0. Any other argument is ignored.
+// `program` is the program's name ("whirl1").
+void answerCommandLine(int argc, const char* const* argv, const char* program);
 
 // A setting's value as a message shows it: control characters (and DEL) as
 // \xNN, so that a message never moves the cursor, changes colours or rings.

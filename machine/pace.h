@@ -183,8 +183,3 @@ class Pacer {
 };
 
 }  // namespace pace
-
-// Reads a WHIRL_PACE value: unset, empty or "period" gives 1 (the model's
-// pace), "unlimited" 0 (no pace kept), a positive number that factor. False
-// for anything else.
-bool parsePace(const char* text, double& factor);

@@ -235,15 +235,3 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
   }
   return true;
 }
-
-bool parseScanout(const char* text, ScanoutMode& mode) {
-  if (!text || !*text || std::strcmp(text, "raster") == 0) {
-    mode = ScanoutMode::Raster;
-    return true;
-  }
-  if (std::strcmp(text, "frame") == 0) {
-    mode = ScanoutMode::Frame;
-    return true;
-  }
-  return false;
-}

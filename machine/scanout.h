@@ -39,10 +39,6 @@ void convertScreen(uint32_t* out, PixelOrder order = PixelOrder::Xrgb);
 // period look), or one state for the whole frame.
 enum class ScanoutMode { Raster, Frame };
 
-// Reads a WHIRL_SCANOUT value: unset, empty or "raster", or "frame". False
-// for anything else.
-bool parseScanout(const char* text, ScanoutMode& mode);
-
 // A presented frame shows the screen as it stood this long before the
 // present, less than one refresh and one 60 Hz frame: the main loop runs its
 // steps in batches shorter than this (runtime/timing.h), so the states it

@@ -11,7 +11,7 @@ static const char kTitle[] = "WHIRL1";
 static const bool kScreensaverModule = true;
 #endif
 
-int main() {
-  startProgram(kModuleName, kTitle, kScreensaverModule);
+int main(int argc, char** argv) {
+  startProgram(kModuleName, kTitle, kScreensaverModule, argc, argv);
   runAnimation();
 }

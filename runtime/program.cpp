@@ -35,21 +35,22 @@ bool stdinRedirected() { return inputRedirected; }
 bool stdoutRedirected() { return outputRedirected; }
 const char* programTitle() { return windowTitle; }
 
-void startProgram(const char* name, const char* title, bool screensaverModule) {
+void startProgram(const char* name, const char* title, bool screensaverModule, int argc, const char* const* argv) {
+  std::string command;
+  for (const char* c = title; *c; ++c) command.push_back(*c >= 'A' && *c <= 'Z' ? char(*c - 'A' + 'a') : *c);
+  host::answerCommandLine(argc, argv, command.c_str());
   moduleName = name;
   windowTitle = title;
   // A bad setting is refused before anything else, the terminal untouched.
   host::refuseBadSettings();
   const host::Settings& settings = host::settings();
-  double factor = 1;
-  parsePace(settings.pace, factor);
-  startPace(factor);
+  startPace(settings.pace);
   vga::reset();
   const host::StartState started = host::start(screensaverModule);
   inputRedirected = started.inputRedirected;
   outputRedirected = started.outputRedirected;
   screensaverRun = started.screensaver;
-  if (const char* no87 = settings.no87; no87 && *no87) {
+  if (const char* no87 = settings.no87) {
     writeOutput(no87);
     writeOutput("\n");
   }

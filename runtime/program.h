@@ -8,11 +8,15 @@ constexpr int16_t kErrorIllegalFunctionCall = 5;
 constexpr int16_t kErrorOverflow = 6;
 constexpr int16_t kErrorInputPastEnd = 62;  // has no text: "Unprintable error"
 
-// Records the start state, installs the exit and signal handling, echoes NO87.
-// `name` is the 8-character module name of error reports ("WHIRL1  ").
+// Answers --help and --version (the usage text or the version, exit code 0,
+// nothing else touched), refuses a bad setting, records the start state,
+// installs the exit and signal handling, echoes NO87. `name` is the
+// 8-character module name of error reports ("WHIRL1  "), `title` the
+// window's ("WHIRL1", the command's name in capitals).
 // `screensaverModule`: the program may run as a screensaver module, drawing
 // into the screensaver's window and taking no keys, when one is named.
-void startProgram(const char* name, const char* title, bool screensaverModule);
+// `argc` and `argv` are main's; other arguments are ignored.
+void startProgram(const char* name, const char* title, bool screensaverModule, int argc, const char* const* argv);
 
 // Puts the start state back and exits with code 0.
 [[noreturn]] void endProgram();

@@ -63,6 +63,25 @@ foreach(source IN LISTS posix_sources)
   endif()
 endforeach()
 
+# The environment is read in one place a host: its settings reader
+# (host/posix/settings.cpp, host/windows/settings.cpp, the page's host);
+# everything else gets typed settings through host::settings().
+set(readers host/posix/settings.cpp host/windows/settings.cpp web/host_web.cpp)
+file(GLOB_RECURSE product_sources
+  "${SOURCE_DIR}/machine/*.cpp" "${SOURCE_DIR}/machine/*.h" "${SOURCE_DIR}/runtime/*.cpp" "${SOURCE_DIR}/runtime/*.h"
+  "${SOURCE_DIR}/programs/*.cpp" "${SOURCE_DIR}/programs/*.h" "${SOURCE_DIR}/host/*.cpp" "${SOURCE_DIR}/host/*.h"
+  "${SOURCE_DIR}/frontends/*.cpp" "${SOURCE_DIR}/frontends/*.h" "${SOURCE_DIR}/web/*.cpp" "${SOURCE_DIR}/web/*.h")
+foreach(source IN LISTS product_sources)
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${source}")
+  if(rel IN_LIST readers)
+    continue()
+  endif()
+  file(STRINGS "${source}" reads REGEX "getenv *\\(|GetEnvironmentVariable|[^_]environ\\b")
+  if(reads)
+    string(APPEND failures "  ${rel} reads the environment (only the settings readers do)\n")
+  endif()
+endforeach()
+
 if(BUILD_DIR)
   foreach(target whirl-record whirl_unit_tests whirl_bench)
     file(GLOB_RECURSE link_files "${BUILD_DIR}/*/${target}.dir/link.txt")

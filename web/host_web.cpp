@@ -134,25 +134,17 @@ void presentAndWaitFrame() {
 
 namespace host {
 
-// A bad setting from the address is refused as on the desktop.
-void refuseBadSettings() {
-  int code = 0;
-  const std::string line = settingTable::firstRefusal(
-      settingTable::kPage, [](const char* name) -> const char* { return std::getenv(name); }, "", code);
-  if (line.empty()) return;
-  writeError(line.data(), line.size());
-  exit(code);
-}
-
 // The page is the console: nothing is redirected, keys come from its key
 // events, and it is never a screensaver.
 StartState start(bool) { return StartState{false, false, false}; }
 
-// The page sets these in the module's environment before it starts.
+// The page sets the settings from its address in the module's environment
+// before it starts; this is the page's one reader of them. A bad one is
+// refused as on the desktop.
 const Settings& settings() {
   static const Settings read = [] {
     Settings s;
-    readSettings(s, std::getenv);
+    settingTable::read(settingTable::kPage, [](const char* name) -> const char* { return std::getenv(name); }, "", s);
     return s;
   }();
   return read;
@@ -227,8 +219,7 @@ bool acceptFlashing(const char*, double) { return true; }
 bool openDisplay(const char*) {
   if (page.open) return true;
   web_show_graphics();
-  // Refused at start when it is none of these.
-  parseScanout(settings().scanout, page.scanout);
+  page.scanout = settings().scanout;
   timeline::setWatched(true);
   page.open = true;
   page.presented = false;

@@ -3,18 +3,13 @@
 #include <unistd.h>
 
 #include "frontends/platform.h"
-#include "host/common/setting_table.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
 #include "host/posix/screensaver.h"
-#include "host/posix/settings.h"
 #include "host/posix/warning_state.h"
 
 namespace platform {
 
-const unsigned kSettingHost = settingTable::kPosix;
-
-const char* chosenDisplay() { return posix::settings().display; }
 bool screensaverRun() { return posix::screensaverAsked(); }
 
 int64_t wallClockNs() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/platform.h"
 #include "frontends/window/x11/gpu.h"
 #include "frontends/window/x11/saver_window.h"
 #include "frontends/window/x11/x_connection.h"
@@ -16,8 +17,6 @@
 #include "frontends/window/scaler.h"
 #include "frontends/window/sdl_keys.h"
 #include "host/common/setting_table.h"
-#include "host/posix/screensaver.h"
-#include "host/posix/settings.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
 #include "machine/vga.h"
@@ -108,13 +107,12 @@ bool openWindow(void* context, const char* title, int* frame_us) {
   Window& win = of(context);
   // Without a display server there is no window to be had; SDL's stand-ins
   // (an off-screen or dummy driver) would show nothing.
-  const posix::Settings& env = posix::settings();
-  using posix::given;
-  unsigned long saverWindow = posix::screensaverWindow();
-  win.saver = posix::screensaverAsked();
+  const host::Settings& env = host::settings();
+  using host::given;
+  unsigned long saverWindow = env.screensaverWindow;
+  win.saver = platform::screensaverRun();
   if (win.saver && !saverWindow) {
-    const std::string why =
-        settingTable::refusal(*settingTable::find("XSCREENSAVER_WINDOW"), env.screensaverWindow, "");
+    const std::string why = settingTable::refusal(*settingTable::find("XSCREENSAVER_WINDOW"), env.screensaver, "");
     return failed(why.c_str());
   }
   // X11 only, unless SDL_VIDEODRIVER names another: a Wayland compositor

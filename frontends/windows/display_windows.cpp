@@ -2,16 +2,10 @@
 #include <windows.h>
 
 #include "frontends/platform.h"
-#include "host/common/setting_table.h"
 #include "host/host.h"
-#include "host/windows/settings.h"
 #include "host/windows/win.h"
 
 namespace platform {
-
-const unsigned kSettingHost = settingTable::kWindows;
-
-const char* chosenDisplay() { return win::settings().display; }
 
 bool screensaverRun() {
   return win::saverMode() == win::SaverMode::FullScreen || win::saverMode() == win::SaverMode::Preview;

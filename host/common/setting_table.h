@@ -1,11 +1,15 @@
 // Every setting the environment can hold, in one table: its name, the hosts
-// it counts on, the values it takes, how a bad value is refused and when.
-// The hosts read the values they use (host/posix/settings.cpp,
-// host/windows/settings.cpp, the page); README.md and the manual pages list
-// the same names and values, and a test holds them to this table.
+// it counts on, the values it takes and its default, the parser that turns a
+// value into its field of host::Settings, how a bad value is refused and
+// when, and what the docs say of it. Each host's one reader
+// (host/posix/settings.cpp, host/windows/settings.cpp, the page's) hands the
+// table its values; the usage text, the manual pages' ENVIRONMENT and EXIT
+// STATUS and README's table come from here too (setting_docs.h).
 #pragma once
 
 #include <string>
+
+#include "host/host.h"
 
 namespace settingTable {
 
@@ -23,13 +27,23 @@ struct Setting {
   unsigned hosts;
   Checked checked;
   // The values it takes, comma-separated, as messages and the docs name
-  // them; null: the names of the build's front-ends.
+  // them; null: the names of the build's front-ends (WHIRL_DISPLAY) or any
+  // text.
   const char* values;
+  // The value an unset or empty setting stands for, parsed as if given;
+  // null: the field keeps its own (none).
+  const char* byDefault;
   const char* isNot;  // a bad value "is not" this ("a pace")
   const char* hint;   // what the message's brackets say; null: "use" and the values
-  // Whether a set value (perhaps empty) is taken, `values` those above.
-  bool (*accepts)(const char* value, const char* values);
+  // Puts a set value into its field of `into`, `values` those above (the
+  // front-ends' names for WHIRL_DISPLAY); false when the value is refused.
+  bool (*parse)(const char* value, const char* values, host::Settings& into);
   int exitCode;  // of a refused value
+  // The docs: a line for the usage text and README's table, and the manual
+  // pages' paragraphs (roff), with WHIRL1B's where they differ (null: the same).
+  const char* summary;
+  const char* text;
+  const char* textB;
 };
 
 extern const Setting kTable[];
@@ -45,20 +59,31 @@ const char* valuesOf(const Setting& setting, const char* frontends);
 // Comma-separated words as a message lists them: "a, b or c".
 std::string listed(const char* words);
 
-// Why `value` is refused: "NAME=VALUE is not ... (...)", the value's control
-// characters as \xNN and the value cut to a bounded length, so that a
-// message can neither drive the terminal nor run on.
+// Why `value` is refused: "NAME=VALUE is not ... (...)", the value as
+// host::printable shows it and cut to a bounded length, so that a message
+// can neither drive the terminal nor run on.
 std::string refusal(const Setting& setting, const char* value, const char* frontends);
 // The value as such a line shows it: escaped and bounded.
 std::string shown(const char* value);
 
-// The first setting counted on `host` and checked at start that refuses the
-// value `lookup` gives it (std::getenv, say), with `frontends` the names
-// WHIRL_DISPLAY takes: its refusal as a line of its own ("whirl: ...\n"), or
-// empty when every value is taken.
-std::string firstRefusal(unsigned host, const char* (*lookup)(const char*), const char* frontends, int& exitCode);
+// Reads every setting counted on `host` from `lookup` (the host's own view
+// of its environment: null for an unset name) into `into`, once, at the
+// start: each value through its row's parser, an unset or empty one as its
+// default. The first value refused at start becomes `into.refusal` (a line
+// of its own, "whirl: ...\n") and `into.refusalCode`. `frontends`: the names
+// WHIRL_DISPLAY takes, comma-separated.
+void read(unsigned host, const char* (*lookup)(const char*), const char* frontends, host::Settings& into);
 
-// "1" is on; unset, empty and "0" are off (a value refused at start).
-bool on(const char* value);
+// A second source of the same values (a screensaver's command-line option,
+// say): `value` for `setting`, through its parser, into `into`; false, and
+// `why` the refusal's line, when it is refused.
+bool give(const Setting& setting, const char* value, const char* frontends, host::Settings& into, std::string& why);
+
+// The usage text for `program` ("whirl1", "whirl1b") on `host`: what it is,
+// its arguments, and a line a setting.
+std::string usage(const char* program, unsigned host);
+
+// The host the build is: kPosix, kWindows or kPage.
+unsigned thisHost();
 
 }  // namespace settingTable

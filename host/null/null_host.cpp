@@ -9,12 +9,12 @@
 
 namespace host {
 
-void refuseBadSettings() {}
-
 const Settings& settings() {
   static const Settings none;
   return none;
 }
+
+std::string displayNames() { return ""; }  // no display at all
 
 StartState start(bool) { return StartState{}; }
 void startInput(bool) {}

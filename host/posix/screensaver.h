@@ -4,10 +4,6 @@
 
 namespace posix {
 
-// An X window id as XScreenSaver writes it, decimal or 0x-hex; 0 when `text`
-// is not one.
-unsigned long parseWindowId(const char* text);
-
 // At start: takes the window XSCREENSAVER_WINDOW names, when the window
 // display is the one chosen; says whether the variable is set, which makes
 // the program a screensaver module, even when it names no window.

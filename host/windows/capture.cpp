@@ -116,7 +116,7 @@ bool writeIndexedPng(const std::wstring& path, const uint8_t* pixels, const uint
 }
 
 bool writeScreenshotIfAsked(std::string& error) {
-  const std::wstring& path = win::settings().screenshot;
+  const std::wstring& path = win::settings().screenshotName;
   if (path.empty() || vga::videoMode != vga::kGraphicsMode) return true;
   return writeIndexedPng(path, vga::screenMemory, vga::dacRgb, error);
 }

@@ -56,15 +56,14 @@ bool windowExpected();
 // no NO87 to echo, standard input and output the console.
 bool consoleOfItsOwnUnneeded(bool screensaverModule) {
   DWORD processes[2];
-  const char* no87 = win::settings().no87;
-  return screensaverModule && windowExpected() && !(no87 && *no87) && handles.inputConsole &&
+  return screensaverModule && windowExpected() && !win::settings().no87 && handles.inputConsole &&
          handles.outputConsole && GetConsoleProcessList(processes, 2) == 1;
 }
 
 // The window display is the one asked for (the default).
 bool windowExpected() {
   const char* display = win::settings().display;
-  return !display || !*display || std::strcmp(display, "window") == 0;
+  return !display || std::strcmp(display, "window") == 0;
 }
 
 // Ctrl-C and Ctrl-Break are keys, as the PC's keyboard gave them; closing

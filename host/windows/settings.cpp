@@ -1,23 +1,36 @@
 #include "host/windows/settings.h"
 
-#include "host/common/setting_table.h"
-
 #include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <deque>
+
+#include "host/common/setting_table.h"
+#include "host/windows/win.h"
 
 namespace win {
 
 namespace {
 
-std::wstring wideVariable(const wchar_t* name) {
-  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) return {};
-  std::wstring value(n, L'\0');
+// `name`'s value as the system holds it (UTF-16); false when unset.
+bool wideVariable(const wchar_t* name, std::wstring& value) {
+  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);  // the length with its NUL: 1 when empty
+  if (n == 0) return false;
+  value.assign(n, L'\0');
   n = GetEnvironmentVariableW(name, value.data(), n);
   value.resize(n);
-  return value;
+  return true;
+}
+
+// The values handed to the table, kept for the program's life: UTF-8, as
+// set, whatever the console's code page.
+std::deque<std::string> kept;
+
+const char* lookup(const char* name) {
+  std::wstring wideName, value;
+  for (const char* c = name; *c; ++c) wideName.push_back(wchar_t(*c));
+  if (!wideVariable(wideName.c_str(), value)) return nullptr;
+  kept.push_back(narrow(value));
+  return kept.back().c_str();
 }
 
 }  // namespace
@@ -25,10 +38,8 @@ std::wstring wideVariable(const wchar_t* name) {
 const Settings& settings() {
   static const Settings read = [] {
     Settings s;
-    host::readSettings(s, std::getenv);
-    s.display = std::getenv("WHIRL_DISPLAY");
-    s.fullScreen = settingTable::on(std::getenv("WHIRL_FULLSCREEN"));
-    s.screenshot = wideVariable(L"WHIRL_SCREENSHOT");
+    settingTable::read(settingTable::kWindows, lookup, host::displayNames().c_str(), s);
+    wideVariable(L"WHIRL_SCREENSHOT", s.screenshotName);
     return s;
   }();
   return read;

@@ -1,6 +1,8 @@
 // Everything the Windows build reads from the environment, read once, at the
-// program's start, in settings.cpp: the one place that reads it. A new
-// setting is a field here and a line there.
+// program's start, in settings.cpp: the one place that reads it. The
+// settings of the table (host/common/setting_table.h) arrive typed, through
+// host::settings(), their values as set (UTF-8); the rest here are this
+// host's own.
 #pragma once
 
 #include <string>
@@ -10,12 +12,9 @@
 namespace win {
 
 struct Settings : host::Settings {
-  // As the environment holds it; null when unset.
-  const char* display = nullptr;  // WHIRL_DISPLAY: window or headless
-  bool fullScreen = false;  // WHIRL_FULLSCREEN is 1: the window opens full screen
-  // WHIRL_SCREENSHOT: the PNG to write at the end, as the system's file
-  // calls take a name (UTF-16); empty when unset.
-  std::wstring screenshot;
+  // WHIRL_SCREENSHOT as the system's file calls take a name (UTF-16); empty
+  // when unset.
+  std::wstring screenshotName;
 };
 
 // Read at the first call.

@@ -164,7 +164,7 @@ TEST(Programs, AWhirlPaceThatIsNoPaceIsShownEscaped) {
   o.setEnv = {"WHIRL_DISPLAY=headless", "WHIRL_PACE=\x1b[2J\r2"};
   ProgramRun run = runProgram(WHIRL1_PATH, o);
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.err, "whirl: WHIRL_PACE=\\x1b[2J\\x0d2 is not a pace (use period, unlimited or a positive factor such as 2)\n");
+  EXPECT_EQ(run.err, "whirl: WHIRL_PACE=\\x1b[2J\\x0d2 is not a pace (use period, unlimited or a positive decimal factor such as 2)\n");
 }
 
 TEST(Programs, StatsGiveARateOnlyWhenThereAreTwoPassesToTimeBetween) {

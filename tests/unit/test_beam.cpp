@@ -389,15 +389,4 @@ TEST(Timeline, UnpacedTheDacIsPublishedInRunsAPresentAsksFor) {
   EXPECT_EQ(timeline::published(), 99u);
 }
 
-TEST(Scanout, WhirlScanoutValues) {
-  ScanoutMode mode = ScanoutMode::Frame;
-  for (const char* raster : {(const char*)nullptr, "", "raster"}) {
-    EXPECT_TRUE(parseScanout(raster, mode));
-    EXPECT_EQ(mode, ScanoutMode::Raster);
-  }
-  EXPECT_TRUE(parseScanout("frame", mode));
-  EXPECT_EQ(mode, ScanoutMode::Frame);
-  for (const char* bad : {"Raster", "frames", "1", " raster"}) EXPECT_FALSE(parseScanout(bad, mode)) << bad;
-}
-
 }  // namespace

@@ -148,29 +148,6 @@ TEST(Pacer, AnyPositiveFactorKeepsAPaceHoweverTiny) {
   }
 }
 
-TEST(PaceSetting, ValuesOfWhirlPace) {
-  struct Case {
-    const char* text;
-    bool ok;
-    double factor;
-  };
-  const Case cases[] = {
-      {nullptr, true, 1}, {"", true, 1},       {"period", true, 1}, {"unlimited", true, 0},
-      {"2", true, 2},     {"0.5", true, 0.5},  {"1e6", true, 1e6},  {"0", false, 0},
-      {"-1", false, 0},   {"fast", false, 0},  {"2x", false, 0},    {"inf", false, 0},
-      {"nan", false, 0},  {" ", false, 0},     {"Period", false, 0}, {" 2", false, 0},
-      {"2 ", false, 0},   {"\t2", false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text ? c.text : "(unset)");
-    double factor = -1;
-    EXPECT_EQ(parsePace(c.text, factor), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(factor, c.factor);
-    }
-  }
-}
-
 }  // namespace
 
 // The key poll's pace in batches against one that waits for every pass: a

@@ -18,8 +18,8 @@
 
 #include "frontends/frontend.h"
 #include "frontends/window/scaler.h"
+#include "host/host.h"
 #include "host/windows/keys.h"
-#include "host/windows/settings.h"
 #include "host/windows/win.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
@@ -290,7 +290,7 @@ HWND createWindow(const char* title, std::string& why) {
   HWND hwnd = nullptr;
   switch (display.kind) {
     case Kind::Window: {
-      if (win::settings().fullScreen) {
+      if (host::settings().fullScreen) {
         // Borderless over the primary monitor, the picture 4:3 in it between
         // black bars; no key switches it, every key being the program's.
         MONITORINFO monitor{};

@@ -37,9 +37,9 @@
 #include "frontends/window/scaler.h"
 #include "frontends/window/wayland/wayland_keys.h"
 #include "frontends/window/wayland/wayland_sizes.h"
+#include "host/host.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
-#include "host/posix/settings.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
 #include "machine/pace.h"
@@ -363,8 +363,8 @@ libdecor_frame_interface kFrameInterface{frameConfigure, frameClose, frameCommit
 // Why libdecor would draw nothing, or empty when one of its plugins loads
 // (it would otherwise say so itself, in its own words, and go on undecorated).
 std::string noDecorPlugin() {
-  const char* given = posix::settings().libdecorPluginDir;
-  const std::string folder = posix::given(given) ? given : WHIRL_LIBDECOR_PLUGINS;
+  const char* given = host::settings().libdecorPluginDir;
+  const std::string folder = host::given(given) ? given : WHIRL_LIBDECOR_PLUGINS;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return "libdecor's plugin folder " + host::printable(folder) + " is not there (Debian's libdecor-0-plugin-1-cairo)";
   std::string why = "no plugin of libdecor's in " + host::printable(folder) + " (Debian's libdecor-0-plugin-1-cairo)";
@@ -525,11 +525,11 @@ void chooseFirstSize(Wayland& w) {
 
 bool openWayland(void* context, const char* title, int* frame_us) {
   Wayland& w = of(context);
-  const posix::Settings& env = posix::settings();
+  const host::Settings& env = host::settings();
   // Not there to try (or SDL's video driver chosen): the window on X11 says why.
-  if (!posix::given(env.waylandDisplay) || posix::given(env.videoDriver)) return false;
+  if (!host::given(env.waylandDisplay) || host::given(env.videoDriver)) return false;
   // libwayland's own complaint about a missing XDG_RUNTIME_DIR never reaches the user.
-  if (env.waylandDisplay[0] != '/' && !posix::given(env.xdgRuntimeDir))
+  if (env.waylandDisplay[0] != '/' && !host::given(env.xdgRuntimeDir))
     return failed("WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not");
   w.display = wl_display_connect(nullptr);
   if (!w.display) return failed("no compositor answers at WAYLAND_DISPLAY=" + host::printable(env.waylandDisplay));
