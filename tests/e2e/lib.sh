@@ -31,7 +31,9 @@ find_window() {  # TITLE: sets WINDOW to the visible X window of that name
 start_xvfb() {
   local fifo="$WORK/xvfb.display" n=""
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset ${XVFB_ARGS:-} 3>"$fifo" >/dev/null 2>&1 &
+  # XVFB_LOG: a file for the server's log, each client's connection in it.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset ${XVFB_ARGS:-} ${XVFB_LOG:+-audit 4} 3>"$fifo" \
+    >/dev/null 2>"${XVFB_LOG:-/dev/null}" &
   XVFB_PID=$!
   read -r -t 20 n < "$fifo" || true
   rm -f "$fifo"
