@@ -180,13 +180,14 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   sigaddset(&blocked, SIGWINCH);
   sigaddset(&blocked, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  const posix::Settings& settings = posix::settings();
+  td.linuxConsole = settings.term && std::strcmp(settings.term, "linux") == 0;
   posix::openTerminalOutput();
-  posix::enterAlternateScreen(kFrameStall_ms, onTerminalResumed);
+  posix::enterAlternateScreen(kFrameStall_ms, onTerminalResumed, !td.linuxConsole);
 
   // What the terminal can do. Asked on the alternate screen, which the first
   // frame clears: a terminal that shows what it does not understand shows it
   // only there. Inside a multiplexer no kitty command goes out.
-  const posix::Settings& settings = posix::settings();
   term::TerminalFacts& facts = td.facts;
   facts.multiplexer = term::inMultiplexer(terminalNames(facts.report));
   facts.report = posix::TerminalReport();
@@ -199,7 +200,6 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   facts.size = terminalSizeNow(facts.report);
   facts.paletteSetTaken = [&facts] { return paletteSetTaken(facts.report); };
   facts.tmuxClientHasRgb = [] { return posix::tmuxClientHasRgb(kTmuxAnswer_ms); };
-  td.linuxConsole = settings.term && std::strcmp(settings.term, "linux") == 0;
   td.restoreCount = 0;
   startMode(td, term::chooseMode(facts, settings.terminal));
   td.resized.store(false);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "host/host.h"
 #include "host/posix/io.h"
@@ -14,16 +15,19 @@
 
 namespace {
 
-constexpr char kShowScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-// Each sequence begins with ESC, which also ends any sequence cut short.
-constexpr char kLeaveScreen[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+// The screen taken and given back: with the alternate screen, or (a terminal
+// that has none) on the user's screen itself. Each sequence begins with ESC,
+// which also ends any sequence cut short.
+constexpr const char* kShowScreen[] = {"\x1b[?25l\x1b[0m\x1b[2J", "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J"};
+constexpr const char* kLeaveScreen[] = {"\x1b[?2026l\x1b[0m\x1b[?25h", "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"};
 // The exit waits this long at most for the bytes that put the screen back.
 constexpr int kLeaveStall_ms = 200;
 
 // The flags are shared with the restore hook, which may run in a signal
 // handler on another thread.
 struct TerminalOutput {
-  std::atomic<bool> screenShown{false};  // the alternate screen is up
+  std::atomic<bool> screenShown{false};  // the screen is taken
+  bool alternate = true;                 // on the alternate screen; set before the screen is first taken
   std::atomic<bool> leaving{false};      // an exit is putting the screen back: write nothing more
   std::atomic<bool> writing{false};      // a piece is being written
   std::atomic<bool> paused{false};       // the program is stopped: the terminal is the shell's
@@ -48,7 +52,10 @@ void leaveScreen(std::atomic<bool>& stop) {
     if (const std::string* bytes = out.restoreBytes.load())
       posix::writeToTerminal(bytes->data(), bytes->size(), kLeaveStall_ms);
   }
-  if (out.screenShown.exchange(false)) posix::writeToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1, kLeaveStall_ms);
+  if (out.screenShown.exchange(false)) {
+    const char* leave = kLeaveScreen[out.alternate];
+    posix::writeToTerminal(leave, std::strlen(leave), kLeaveStall_ms);
+  }
 }
 
 // Restore hook, also run from signal handlers.
@@ -63,7 +70,7 @@ void suspendScreen(bool resume) {
   }
   if (out.leaving.load()) return;
   out.screenShown.store(true);
-  posix::writeToTerminal(kShowScreen, sizeof kShowScreen - 1, out.showStall_ms);
+  posix::writeToTerminal(kShowScreen[out.alternate], std::strlen(kShowScreen[out.alternate]), out.showStall_ms);
   if (out.onResume) out.onResume();
   out.paused.store(false);
 }
@@ -113,9 +120,10 @@ void setTerminalRestore(const std::string* bytes) { out.restoreBytes.store(bytes
 
 void armTerminalRestore() { out.restoreArmed.store(true); }
 
-void enterAlternateScreen(int stall_ms, void (*onResume)()) {
+void enterAlternateScreen(int stall_ms, void (*onResume)(), bool alternate) {
   out.leaving.store(false);
   if (!out.hookAdded) {
+    out.alternate = alternate;
     out.showStall_ms = stall_ms;
     out.onResume = onResume;
     host::addRestoreHook(restoreScreen, true);
@@ -123,7 +131,7 @@ void enterAlternateScreen(int stall_ms, void (*onResume)()) {
     out.hookAdded = true;
   }
   out.screenShown.store(true);
-  writeToTerminal(kShowScreen, sizeof kShowScreen - 1, stall_ms);
+  writeToTerminal(kShowScreen[out.alternate], std::strlen(kShowScreen[out.alternate]), stall_ms);
 }
 
 bool terminalOutputHeld() { return out.leaving.load() || out.paused.load(); }

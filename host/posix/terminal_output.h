@@ -35,10 +35,13 @@ void writeWhole(const std::string& bytes, int stall_ms);
 void setTerminalRestore(const std::string* bytes);
 void armTerminalRestore();
 
-// Shows the alternate screen, cleared, the cursor hidden, and arranges for it
-// to be left on every exit path and while the program is stopped. After a
-// stop it is shown again, and `onResume` called, before output goes on.
-void enterAlternateScreen(int stall_ms, void (*onResume)());
+// Takes the screen, cleared, the cursor hidden, and arranges for output to
+// be held and the screen given back (the owner's restore, then the cursor
+// and, where taken, the alternate screen) on every exit path and while the
+// program is stopped. After a stop it is taken again, and `onResume`
+// called, before output goes on. Without `alternate` (a terminal that has
+// no alternate screen) the user's own screen is drawn on.
+void enterAlternateScreen(int stall_ms, void (*onResume)(), bool alternate = true);
 
 // Nothing is to be written now: an exit is putting the screen back, or the
 // program is stopped.

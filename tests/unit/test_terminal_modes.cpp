@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,12 @@ TEST(TerminalModes, TheTableNamesTheSettingsValuesAndItsFallbacks) {
     EXPECT_TRUE(at->needsPixels);
   }
   EXPECT_EQ(term::findMode("24bit"), nullptr);
+  // The README's row gives the automatic order, the table's.
+  std::string order;
+  for (int i = 0; i < term::kTerminalModeCount; ++i) order += std::string(i ? ", " : "") + term::kTerminalModes[i].name;
+  std::ifstream readme(SOURCE_DIR "/README.md");
+  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("in this order: " + order + " |"), std::string::npos) << order;
 }
 
 // The frames' probe: kitty acknowledges the added frame; Konsole only the
