@@ -17,7 +17,8 @@ set(allowed
   "host/null:host/host.h"
   "frontends:frontends host/host.h host/common/setting_table.h host/posix host/windows machine"
   "web:web host/host.h host/common/setting_table.h machine"
-  "tools/record:tools/record programs runtime machine host/posix/replace_file.h")
+  "tools/record:tools/record programs runtime machine host/posix/replace_file.h"
+  "tools/setting_docs:host/common/setting_docs.h")
 
 set(failures "")
 foreach(rule IN LISTS allowed)

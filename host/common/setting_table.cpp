@@ -144,7 +144,8 @@ constexpr unsigned kEvery = kPosix | kWindows | kPage;
 // runs here.
 const Setting kTable[] = {
     {"WHIRL_DISPLAY", kPosix | kWindows, Checked::AtStart, nullptr, nullptr, "a display", nullptr, parseDisplay, 2,
-     DOC("where the picture is shown: `window`, `terminal` or `headless` (unset: the window, else the terminal)"),
+     DOC("`window` (default), `terminal`, `headless`"),
+     DOC("where the screen is shown: a window (Wayland or X11), the terminal it was started from, or nowhere"),
      DOC(R"(Where the picture is shown.
 .RS
 .TP
@@ -192,7 +193,8 @@ If no display can be opened, the program ends as a PC without VGA would,
 with \(lqIllegal function call\(rq and exit status 255.)"),
      nullptr},
     {"WHIRL_FULLSCREEN", kPosix | kWindows, Checked::AtStart, "1,0", "0", "a switch", nullptr, parseFullScreen, 2,
-     DOC("`1`: the window opens full screen; `0` or unset: a window of its own"),
+     DOC("`1`; `0`, unset or empty: off"),
+     DOC("the window opens full screen"),
      DOC(R"(Set to
 .BR 1 ,
 the window opens full screen, the picture at 4:3 in the middle; no key
@@ -203,8 +205,8 @@ Unset, empty or
 a window of its own.)"),
      nullptr},
     {"WHIRL_WARN", kPosix | kWindows, Checked::AtStart, "1,0", "0", "a switch", nullptr, parseWarn, 2,
-     DOC("`1`: the window warns of the flashing until a key has once accepted it (the menu entries set it); `0` or "
-     "unset: no warning"),
+     DOC("`1`; `0`, unset or empty: off"),
+     DOC("the window warns of flashing before the first flash, until once accepted; the menu entries set it"),
      DOC(R"(Set to
 .BR 1 ,
 as the menu entry sets it: before the window shows anything that flashes,
@@ -224,7 +226,8 @@ Unset, empty or
 no warning.)"),
      nullptr},
     {"WHIRL_SCREENSHOT", kPosix | kWindows, Checked::Never, nullptr, nullptr, nullptr, nullptr, parseScreenshot, 0,
-     DOC("a file name: the screen as it looks at the end is written there as a PNG image"),
+     DOC("a file name"),
+     DOC("at the end, the screen as an 8-bit paletted PNG"),
      DOC(R"(A file name.
 When the program ends, the screen as it then looks is written there as an
 8-bit paletted PNG image: 320\~\(mu\~200 pixels whose values are the colour
@@ -238,8 +241,8 @@ left behind, and the exit status is 1.)"),
      nullptr},
     {"WHIRL_PACE", kEvery, Checked::AtStart, "period,unlimited", "period", "a pace",
      "use period, unlimited or a positive decimal factor such as 2", parsePace, 2,
-     DOC("`period` (unset: the pace of the PC the programs were made for), `unlimited`, or a positive decimal factor of "
-     "that pace such as `2`"),
+     DOC("`period` (default), `unlimited`, a positive decimal number"),
+     DOC("the period PC's pace, as fast as the host allows, or the period pace times a factor"),
      DOC(R"(How fast the program runs.
 Unset, empty or
 .BR period :
@@ -280,8 +283,9 @@ half as fast; one so small that the pace could never step (below about
 is refused.)")},
     {"WHIRL_TERMINAL", kPosix | kWindows, Checked::AtStart, "kitty,sixel,palette,truecolor,256", nullptr,
      "a terminal mode", nullptr, parseTerminal, 2,
-     DOC("the terminal display's mode: `kitty`, `sixel`, `palette`, `truecolor` or `256` (unset: the best the "
-     "terminal answers for)"),
+     DOC("`kitty`, `sixel`, `palette`, `truecolor`, `256`; unset or empty: the first proved for the terminal, in this "
+         "order: kitty, sixel, sixel-redrawn, palette, truecolor, 256"),
+     DOC("forces the terminal display's mode"),
      DOC(R"(How the terminal display shows the picture:
 .B kitty
 (kitty's graphics protocol, a frame a colour table),
@@ -295,8 +299,8 @@ Unset or empty, the choice above, in this order: kitty, sixel in shared
 registers, palette, sixel redrawn each frame, 24-bit, 256 colours.)"),
      nullptr},
     {"WHIRL_SCANOUT", kEvery, Checked::AtStart, "raster,frame", "raster", "a scan-out", nullptr, parseScanout, 2,
-     DOC("how the window takes the colour table: `raster` (unset: row by row, as the beam met it) or `frame` (one "
-     "table a frame)"),
+     DOC("`raster` (default), `frame`"),
+     DOC("each row as the beam met the DAC, or one DAC state a frame"),
      DOC(R"(How the window takes the VGA's colour table.
 Unset, empty or
 .BR raster :
@@ -307,7 +311,8 @@ one table for the whole picture at each frame.
 The terminal display always shows one table a frame.)"),
      nullptr},
     {"WHIRL_STATS", kEvery, Checked::AtStart, "1,0", "0", "a switch", nullptr, parseStats, 2,
-     DOC("`1`: the main loop's rate, and the display's frame times, on standard error at the end; `0` or unset: none"),
+     DOC("`1`; `0`, unset or empty: off"),
+     DOC("at the end, the main loop's rate and the display's frames, on standard error"),
      DOC(R"(Set to
 .BR 1 ,
 the number of main-loop passes and the passes a second are written to
@@ -318,7 +323,8 @@ Unset, empty or
 nothing is written.)"),
      nullptr},
     {"NO87", kEvery, Checked::Never, nullptr, nullptr, nullptr, nullptr, parseNo87, 0,
-     DOC("any text: written as the first line of standard output, as the originals' start-up did"),
+     DOC("any text"),
+     DOC("echoed as the first line of standard output, as the originals did"),
      DOC(R"(Its value, when set and not empty, is written as the first line of standard
 output, as the original's start-up did.)"),
      nullptr},
@@ -326,7 +332,8 @@ output, as the original's start-up did.)"),
     // reason for not opening, as a window that is not there is.
     {"XSCREENSAVER_WINDOW", kPosix, Checked::AtWindow, nullptr, nullptr, "a window id",
      "decimal, or hexadecimal with 0x", parseScreensaverWindow, 255,
-     DOC("set by XScreenSaver: the X window to draw into as its module (`whirl1` only)"),
+     DOC("an X window id, decimal or `0x`-hex"),
+     DOC("set by XScreenSaver: `WHIRL1` draws into that window"),
      DOC(R"(An X window id, decimal or hexadecimal with
 .BR 0x :
 the window to draw into as a screensaver module (see
@@ -500,7 +507,7 @@ std::string usage(const char* program, unsigned host) {
     if (line.size() < 22) line.append(22 - line.size(), ' ');
     else line.push_back(' ');
     out.append(line);
-    wrapped(out, plain(s.summary), 22);
+    wrapped(out, plain(s.shownValues) + ": " + plain(s.summary), 22);
   }
   out.append("\nSee the manual page, ");
   out.append(program);

@@ -39,8 +39,10 @@ struct Setting {
   // front-ends' names for WHIRL_DISPLAY); false when the value is refused.
   bool (*parse)(const char* value, const char* values, host::Settings& into);
   int exitCode;  // of a refused value
-  // The docs: a line for the usage text and README's table, and the manual
-  // pages' paragraphs (roff), with WHIRL1B's where they differ (null: the same).
+  // The docs: the values and the effect as the usage text and README's
+  // table show them (Markdown, the values as code), and the manual pages'
+  // paragraphs (roff), with WHIRL1B's where they differ (null: the same).
+  const char* shownValues;
   const char* summary;
   const char* text;
   const char* textB;
