@@ -2,11 +2,14 @@
 # WHIRL1's Wayland window under weston's X11 back-end, in an Xvfb: weston
 # draws no decorations, so libdecor does. A capture shows a title bar above
 # the picture with the name centred in it; a drag on the bar moves the
-# window; a click on its close button ends the program with 0, the
-# terminal's modes as before. Full screen has no decorations; without
+# window; its maximise button fills the output, the picture's pixels whole
+# blocks, and gives back the size it had; a drag on its corner resizes it;
+# a click on its close button ends the program with 0, the terminal's modes
+# as before. Full screen has no decorations; without
 # libdecor's plugin the window opens undecorated, one line saying why.
 set -u
 PROGRAM=$1
+PICTURE_BLOCKS=$2
 . "$(dirname "$0")/lib.sh"
 need weston weston-debug Xvfb xdotool tmux convert import
 start_xvfb
@@ -61,7 +64,7 @@ point_at() {
   sleep 0.2
 }
 
-run_window WHIRL_STATS=1
+run_window WHIRL_STATS=1 WHIRL_SCANOUT=frame
 wait_for 10 decorated || fail "no title bar above the window: $RECT, bar $BAR"
 read -r x y w h <<< "$RECT"
 read -r bar_y bar_h <<< "$BAR"
@@ -97,11 +100,51 @@ moved() { window_rect && [ "$RECT" = "$(( x + 100 )) $(( y + 100 )) $w $h" ]; }
 wait_for 5 moved || fail "a drag of 100,100 on the title bar left the window at $RECT, from $x $y"
 echo "drag: PASS"
 
-# Its close button, the right-most, ends the program as a key does.
+# The buttons at the bar's right, 32 pixels apart: close, maximise, minimise.
+# button N: the pointer on the Nth from the right, clicked.
+button() {
+  read -r x y w h <<< "$RECT"
+  read -r bar_y bar_h <<< "$BAR"
+  point_at "$(( x + w - 16 - 32 * ($1 - 1) ))" "$(( bar_y + bar_h / 2 ))"
+  xdotool click 1
+}
+# Maximised: the output below the bar, the 4:3 picture centred in it in
+# whole blocks; again, the size it had.
+before="$RECT"
+button 2
+maximised() { window_rect && [ "$RECT" = "0 $bar_h 1024 $(( 768 - bar_h ))" ]; }
+wait_for 5 maximised || fail "maximised, the window is at $RECT, bar $BAR"
+sleep 0.5
+timeout 10 import -window root "$WORK/max.png" || fail "no capture of the screen"
+picture_h=$(( 768 - bar_h ))
+picture_w=$(( picture_h * 4 / 3 ))
+convert "$WORK/max.png" -crop "${picture_w}x${picture_h}+$(( (1024 - picture_w) / 2 ))+${bar_h}" +repage "$WORK/picture.png"
+read -r off total colours < <("$PICTURE_BLOCKS" "$WORK/picture.png" |
+  awk '/^off/ { o = $2; t = $4 } /^colours/ { c = $2 } END { print o, t, c }')
+echo "maximised: $off of $total device pixels off their block's colour, $colours colours"
+[ $(( off * 100 )) -le "$total" ] && [ "$colours" -ge 16 ] && [ "$colours" -le 256 ] ||
+  fail "maximised, the picture's blocks are not whole: $off of $total off, $colours colours"
+button 2
+restored() { window_rect && [ "$RECT" = "$before" ]; }
+wait_for 5 restored || fail "unmaximised, the window is at $RECT, not $before"
+echo "maximise: PASS"
+
+# A drag on the bottom right corner, just outside the picture, resizes.
 read -r x y w h <<< "$RECT"
-read -r bar_y bar_h <<< "$BAR"
-point_at "$(( x + w - bar_h * 2 / 3 ))" "$(( bar_y + bar_h / 2 ))"
-xdotool click 1
+point_at "$(( x + w + 3 ))" "$(( y + h + 3 ))"
+xdotool mousedown 1
+sleep 0.2
+xdotool mousemove_relative 50 40
+sleep 0.1
+xdotool mousemove_relative 50 35
+sleep 0.2
+xdotool mouseup 1
+resized() { window_rect && [ "$RECT" = "$x $y $(( w + 100 )) $(( h + 75 ))" ]; }
+wait_for 5 resized || fail "a drag of 100,75 on the corner left the window at $RECT, from $x $y $w $h"
+echo "resize: PASS"
+
+# The close button ends the program as a key does.
+button 1
 ended_with 0 "the close button"
 grep -q "Wayland window, .*libdecor's decorations" "$WORK/err" || fail "stats: $(cat "$WORK/err")"
 echo "close button: PASS"

@@ -479,13 +479,15 @@ int64_t msFromNow(int ms) { return pace::wallNow_ns() + int64_t(ms) * 1'000'000;
 enum class Wait { Done, Broken, Silent, Key };
 
 // Dispatches until `done` holds, for at most `bound_ms`; a key from the
-// terminal ends the wait too, and is left for the program to end on.
+// terminal in the wait ends it too, and is left for the program to end on
+// (keys typed before it are the program's).
 template <class Done>
 Wait awaitCompositor(Wayland& w, Done done, int bound_ms) {
   const int64_t end_ns = msFromNow(bound_ms);
+  const uint32_t keysBefore = keybuf::count.load(std::memory_order_acquire);
   for (;;) {
     if (done()) return Wait::Done;
-    if (keybuf::waiting()) return Wait::Key;
+    if (keybuf::count.load(std::memory_order_acquire) > keysBefore) return Wait::Key;
     const int64_t left_ns = end_ns - pace::wallNow_ns();
     if (left_ns <= 0) return Wait::Silent;
     // Short slices: the terminal's keys come through the key buffer.
