@@ -53,7 +53,6 @@ struct TerminalDisplay {
   std::atomic<bool> lost{false};     // a stop put the terminal back: the mode sends all again
   const term::ModeRow* row = nullptr;  // the mode showing the picture
   term::TerminalFacts facts;           // what the terminal said and is known to do
-  std::string shown;                   // the display's line for the mode
   // What puts the terminal back: the modes' restores, each whole. Once
   // armed a restore stays as it is: a mode taking over gets a new one.
   std::string restores[4];
@@ -151,7 +150,6 @@ void startMode(TerminalDisplay& td, const term::ModeRow& row) {
     posix::setTerminalRestore(&td.restores[td.restoreCount++]);
   }
   row.mode().fit(terminalSizeNow(td.facts.report));
-  td.shown = std::string("terminal: ") + row.shown;
 }
 
 bool openTerminal(void* context, const char*, int* frame_us) {
@@ -204,7 +202,7 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   startMode(td, term::chooseMode(facts, settings.terminal));
   td.resized.store(false);
   onTerminalResize(onTerminalResized);
-  noteDisplayDetail(td.shown.c_str());
+  noteDisplayDetail(td.row->shown);
   *frame_us = kFrame_us;
   return true;
 }

@@ -65,7 +65,7 @@ class TerminalMode {
 struct ModeRow {
   const char* name;       // WHIRL_TERMINAL's value, and what the rows' fallbacks name
   bool forced;            // WHIRL_TERMINAL takes it
-  const char* shown;      // the display's line: "terminal: " and this
+  const char* shown;      // the display's line for it: "terminal: ..."
   bool needsPixels;       // its frames need Frame::pixels
   TerminalMode& (*mode)();
   const char* fallback;   // the row taking over when it cannot show the picture; null: none

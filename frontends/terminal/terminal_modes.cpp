@@ -6,14 +6,14 @@ namespace term {
 
 // A new mode is its own file and a row here, where the automatic order puts it.
 const ModeRow kTerminalModes[] = {
-    {"kitty", true, "kitty graphics, a frame a DAC state", false, kittyMode, "truecolor"},
-    {"sixel", true, "sixel in shared colour registers", false, sixelMode, "sixel-redrawn"},
+    {"kitty", true, "terminal: kitty graphics, a frame a DAC state", false, kittyMode, "truecolor"},
+    {"sixel", true, "terminal: sixel in shared colour registers", false, sixelMode, "sixel-redrawn"},
     // Pixels before cells: foot's sixel redrawn is exact where its palette
     // mode is not.
-    {"sixel-redrawn", false, "sixel redrawn", false, sixelRedrawnMode, "truecolor"},
-    {"palette", true, "palette mode", false, paletteMode, "truecolor"},
-    {"truecolor", true, "24-bit colour", true, trueColourMode, nullptr},
-    {"256", true, "256 colours", true, colour256Mode, nullptr},
+    {"sixel-redrawn", false, "terminal: sixel redrawn", false, sixelRedrawnMode, "truecolor"},
+    {"palette", true, "terminal: palette mode", false, paletteMode, "truecolor"},
+    {"truecolor", true, "terminal: 24-bit colour", true, trueColourMode, nullptr},
+    {"256", true, "terminal: 256 colours", true, colour256Mode, nullptr},
 };
 const int kTerminalModeCount = int(sizeof kTerminalModes / sizeof *kTerminalModes);
 
