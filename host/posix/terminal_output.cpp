@@ -16,12 +16,16 @@
 namespace {
 
 // The screen taken and given back: with the alternate screen, or (a terminal
-// that has none) on the user's screen itself. Each sequence begins with ESC,
-// which also ends any sequence cut short.
+// that has none) on the user's screen itself.
 constexpr const char* kShowScreen[] = {"\x1b[?25l\x1b[0m\x1b[2J", "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J"};
 constexpr const char* kLeaveScreen[] = {"\x1b[?2026l\x1b[0m\x1b[?25h", "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"};
-// The exit waits this long at most for the bytes that put the screen back.
-constexpr int kLeaveStall_ms = 200;
+// Ends whatever sequence a frame cut short left open: a string (OSC, DCS,
+// APC) by its ST, a CSI by the ESC; elsewhere it does nothing.
+constexpr char kEndCutSequence[] = "\x1b\\";
+// A sequence already begun when the end's wait is over gets this much more.
+constexpr int kSequenceGrace_ms = 500;
+// The frame writer looks this often whether output is held.
+constexpr int kHeldLook_ms = 10;
 
 // The flags are shared with the restore hook, which may run in a signal
 // handler on another thread.
@@ -30,31 +34,47 @@ struct TerminalOutput {
   bool alternate = true;                 // on the alternate screen; set before the screen is first taken
   std::atomic<bool> leaving{false};      // an exit is putting the screen back: write nothing more
   std::atomic<bool> writing{false};      // a piece is being written
+  std::atomic<bool> cutShort{false};     // a frame stopped partway: end its sequence first
   std::atomic<bool> paused{false};       // the program is stopped: the terminal is the shell's
   bool hookAdded = false;                // the restore and suspend hooks are in place
   int showStall_ms = 0;                  // how long showing the screen may wait
   void (*onResume)() = nullptr;
   int outFd = STDOUT_FILENO;
-  std::atomic<const std::string*> restoreBytes{nullptr};  // the owner's restore, when armed
+  std::atomic<const std::string*> restoreBytes[posix::kRestoreLayers] = {};  // each layer's, when armed
   std::atomic<bool> restoreArmed{false};
 };
 TerminalOutput out;
 
+int64_t monotonic_ns() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Async-signal-safe, once `stop` (leaving or paused) is set: waits (briefly)
-// for a piece being written to finish, then leaves the alternate screen.
+// for a frame being written to stop, then, within kLeaveWait_ms, ends the
+// sequence it cut short, writes the armed restores in layer order and
+// leaves the alternate screen.
 void leaveScreen(std::atomic<bool>& stop) {
   stop.store(true);
-  for (int i = 0; i < 200 && out.writing.load(); ++i) {
+  const int64_t deadline = monotonic_ns() + int64_t(posix::kLeaveWait_ms) * 1'000'000;
+  for (int i = 0; i < 100 && out.writing.load(); ++i) {
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
+  bool going = true;
+  if (out.cutShort.exchange(false))
+    going = posix::writeSequencesBy(out.outFd, kEndCutSequence, sizeof kEndCutSequence - 1, deadline, kSequenceGrace_ms);
   if (out.restoreArmed.exchange(false)) {
-    if (const std::string* bytes = out.restoreBytes.load())
-      posix::writeToTerminal(bytes->data(), bytes->size(), kLeaveStall_ms);
+    for (auto& layer : out.restoreBytes) {
+      const std::string* bytes = layer.load();
+      if (going && bytes && !bytes->empty())
+        going = posix::writeSequencesBy(out.outFd, bytes->data(), bytes->size(), deadline, kSequenceGrace_ms);
+    }
   }
-  if (out.screenShown.exchange(false)) {
+  if (out.screenShown.exchange(false) && going) {
     const char* leave = kLeaveScreen[out.alternate];
-    posix::writeToTerminal(leave, std::strlen(leave), kLeaveStall_ms);
+    posix::writeSequencesBy(out.outFd, leave, std::strlen(leave), deadline, kSequenceGrace_ms);
   }
 }
 
@@ -92,31 +112,74 @@ bool writeToTerminal(const char* data, size_t length, int stall_ms) {
   return writeWithin(out.outFd, data, length, stall_ms);
 }
 
-void writeWhole(const std::string& bytes, int stall_ms) {
-  const char* data = bytes.data();
+// A sequence begins at `at`: an ESC other than a string's ST.
+bool sequenceStarts(const char* data, size_t length, size_t at) {
+  return data[at] == '\x1b' && (at + 1 >= length || data[at + 1] != '\\');
+}
+
+bool writeSequencesBy(int fd, const char* data, size_t length, int64_t deadline_ns, int grace_ms) {
   size_t at = 0;
-  out.writing.store(true);
-  while (at < bytes.size()) {
-    if (out.leaving.load() || out.paused.load()) {
-      // Held: to the next escape sequence, which the restore may follow.
-      size_t next = at == 0 ? 0 : bytes.find('\x1b', at);
-      if (next == std::string::npos) next = bytes.size();
-      if (next > at) writeToTerminal(data + at, next - at, stall_ms);
-      break;
-    }
-    pollfd ready{out.outFd, POLLOUT, 0};
-    int r = poll(&ready, 1, stall_ms);
+  while (at < length) {
+    const int64_t limit = deadline_ns + (sequenceStarts(data, length, at) ? 0 : int64_t(grace_ms) * 1'000'000);
+    const int64_t left_ns = limit - monotonic_ns();
+    if (left_ns <= 0) return false;
+    pollfd ready{fd, POLLOUT, 0};
+    const int r = poll(&ready, 1, int((left_ns + 999'999) / 1'000'000));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;  // stalled or gone
-    ssize_t n = write(out.outFd, data + at, bytes.size() - at);
+    if (r <= 0) return false;
+    const ssize_t n = write(fd, data + at, length - at);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
+    if (n <= 0) return false;
     at += size_t(n);
   }
+  return true;
+}
+
+// Writes data[at..length) until output is held or the terminal stalls for
+// `stall_ms`, in short waits, so that an end or a stop takes over the
+// terminal at once; `at` is how far it got.
+void writeUnlessHeld(const char* data, size_t length, size_t& at, int stall_ms) {
+  int stalled_ms = 0;
+  while (at < length && !out.leaving.load() && !out.paused.load()) {
+    pollfd ready{out.outFd, POLLOUT, 0};
+    int r = poll(&ready, 1, kHeldLook_ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return;
+    if (r == 0) {
+      if ((stalled_ms += kHeldLook_ms) >= stall_ms) return;
+      continue;
+    }
+    ssize_t n = write(out.outFd, data + at, length - at);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    at += size_t(n);
+    stalled_ms = 0;
+  }
+}
+
+void writeWhole(const std::string& bytes, int stall_ms) {
+  out.writing.store(true);
+  // The last frame was given up partway (the terminal stalled): its open
+  // sequence is ended first; until that is out, the end would do it.
+  if (out.cutShort.load()) {
+    size_t at = 0;
+    writeUnlessHeld(kEndCutSequence, sizeof kEndCutSequence - 1, at, stall_ms);
+    if (at < sizeof kEndCutSequence - 1) {
+      out.writing.store(false);
+      return;
+    }
+    out.cutShort.store(false);
+  }
+  size_t at = 0;
+  writeUnlessHeld(bytes.data(), bytes.size(), at, stall_ms);
+  // A frame given up partway (held, or stalled) may have left a sequence open.
+  if (at > 0 && at < bytes.size()) out.cutShort.store(true);
   out.writing.store(false);
 }
 
-void setTerminalRestore(const std::string* bytes) { out.restoreBytes.store(bytes); }
+void setTerminalRestore(const std::string* bytes, int layer) {
+  if (layer >= 0 && layer < kRestoreLayers) out.restoreBytes[layer].store(bytes);
+}
 
 void armTerminalRestore() { out.restoreArmed.store(true); }
 

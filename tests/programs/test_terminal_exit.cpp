@@ -210,6 +210,92 @@ TEST(TerminalExit, AnswersOnASlowLineAreNeverKeys) {
   }
 }
 
+// Where a terminal's parser is after `bytes`: in no sequence (true), or
+// inside one, or a string (OSC, DCS, APC) was broken by an ESC that is not
+// its ST (false, `why` says which).
+bool endsOutsideSequences(const std::string& bytes, std::string& why) {
+  enum { Ground, Esc, Csi, String, StringEsc } state = Ground;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char b = bytes[i];
+    switch (state) {
+      case Ground: if (b == 0x1b) state = Esc; break;
+      case Esc:
+        state = b == '[' ? Csi : (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') ? String : b == 0x1b ? Esc : Ground;
+        break;
+      case Csi:
+        if (b == 0x1b) state = Esc;  // a CSI cut short is ended by the ESC after it
+        else if (b >= 0x40 && b <= 0x7e) state = Ground;
+        break;
+      case String:
+        if (b == 0x07) state = Ground;
+        else if (b == 0x1b) state = StringEsc;
+        break;
+      case StringEsc:
+        if (b != '\\') {
+          why = "a string broken at byte " + std::to_string(i) + ": ..." +
+                bytes.substr(i > 40 ? i - 40 : 0, std::min<size_t>(i, 40)) + "|" + bytes.substr(i, 20);
+          return false;
+        }
+        state = Ground;
+        break;
+    }
+  }
+  if (state != Ground) why = "output ended inside a sequence: ..." + bytes.substr(bytes.size() > 40 ? bytes.size() - 40 : 0);
+  return state == Ground;
+}
+
+// The terminal stops reading before the key and for 2 s in all: once it
+// reads again, the mode's own restore has come whole, before the generic
+// leave, and nothing is left inside a sequence.
+TEST(TerminalExit, AStalledTerminalGetsEveryModesRestoreWholeOnceItReadsAgain) {
+  std::string palette, paletteRestore;
+  for (int entry = 16; entry < 256; ++entry) {
+    const std::string told = "\x1b]4;" + std::to_string(entry) + ";rgb:8787/0000/d7d7\x1b\\";
+    palette += told;
+    paletteRestore += told;
+  }
+  const std::string size = "\x1b[6;16;8t\x1b[4;640;960t";
+  const struct {
+    const char* mode;
+    std::string answers;
+    std::string restore;  // the mode's own, as it must arrive
+  } table[] = {
+      {"palette", palette + kDa1, paletteRestore},
+      {"kitty", "\x1b_Gi=7241;OK\x1b\\" + size + kDa1, "\x1b_Ga=d,d=I,i=7241,q=2\x1b\\"},
+      {"sixel", "\x1b[?1070;1$y\x1b[?1;0;16S\x1b[?1;0;1024S" + size + "\x1b[?63;1;4c", "\x1b[?1070h\x1b[?1;3;16S"},
+  };
+  const std::string leave = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.mode);
+    PtyRun run = startOnPty(WHIRL1_PATH, {"WHIRL_DISPLAY=terminal", "COLORTERM=truecolor",
+                                          std::string("WHIRL_TERMINAL=") + row.mode});
+    std::string shown;
+    for (int i = 0; i < 200 && shown.find("\x1b[c") == std::string::npos; ++i) shown += readFor(run.master, 10);
+    ASSERT_EQ(write(run.master, row.answers.data(), row.answers.size()), ssize_t(row.answers.size()));
+    shown += readFor(run.master, 1500);
+    // The stall: 0.6 s before the key, 1.4 s after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_EQ(write(run.master, "q", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    int status;
+    EXPECT_EQ(waitpid(run.pid, &status, WNOHANG), 0) << "the end did not wait for the terminal: it never stalled";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::thread drain([&] { shown += readFor(run.master, 2500); });
+    EXPECT_EQ(waitExit(run.pid, 10), 0);
+    drain.join();
+    const size_t left = shown.rfind(leave);
+    ASSERT_NE(left, std::string::npos) << "the alternate screen was never left";
+    const size_t restored = shown.rfind(row.restore, left);
+    EXPECT_NE(restored, std::string::npos) << "the mode's restore did not come whole before the leave";
+    std::string why;
+    EXPECT_TRUE(endsOutsideSequences(shown, why)) << why;
+    termios after;
+    ASSERT_EQ(tcgetattr(run.master, &after), 0);
+    EXPECT_TRUE(sameModes(after, run.before));
+    close(run.master);
+  }
+}
+
 // With SIGHUP ignored (nohup, a shell's disown), a terminal that goes away
 // (its window closed) still ends the program, as a lost display does: with
 // the rings in it, headless, and at WHIRL1B's prompt.
