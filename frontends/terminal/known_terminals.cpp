@@ -24,7 +24,10 @@ const KnownTerminal kKnownTerminals[] = {
     // colour it had when drawn.
     {"alacritty", "alacritty 0.11", N, U, U, Y, false},
     {"st", "st 0.9", N, U, U, Y, false},
-    {"mlterm", "mlterm 3.9", Y, U, U, U, false},
+    {"mlterm", "mlterm 3.9", Y, U, U, Y, false},
+    // Repaints a cell drawn in an entry that one OSC 4 set changes, but
+    // showed part of palette mode's sets of many entries as text.
+    {"rxvt-unicode", "rxvt-unicode 9.30", N, U, U, Y, false},
     {"VTE", "VTE 0.70 (xfce4-terminal 1.0)", Y, U, U, Y, false},
     // Sets the pane's title from any APC string, kitty's graphics query
     // included.
@@ -64,6 +67,7 @@ const KnownTerminal* knownTerminal(const TerminalNames& names) {
   if (term && std::strcmp(term, "alacritty") == 0) return row("alacritty");
   if (startsWith(term, "foot")) return row("foot");
   if (term && std::strcmp(term, "xterm-kitty") == 0) return row("kitty");
+  if (startsWith(term, "rxvt-unicode")) return row("rxvt-unicode");
   // A terminal started from another's shell inherits its variables: those
   // of the terminals known to do less are looked at first, so that a
   // mistaken name costs a mode that shows right, never one that does not.

@@ -107,8 +107,10 @@ TEST(TerminalModes, EachTerminalGetsTheModeItIsProvedFor) {
       // Known to repaint, but this one took no set.
       {"VTE, set not taken", kPalette + "\x1b[?65;1;9c", "xterm-256color", "truecolor", "VTE_VERSION=7006", false,
        false, "truecolor"},
-      // Not measured: no palette mode whatever it answers.
-      {"rxvt-unicode 9.30", kPalette + "\x1b[?1;2c", "rxvt-unicode-256color", "rxvt-xpm", nullptr, true, false, "256"},
+      {"rxvt-unicode 9.30", kPalette + "\x1b[?1;2c", "rxvt-unicode-256color", "rxvt-xpm", nullptr, true, false,
+       "truecolor"},
+      // Not measured: no palette mode whatever it answers, and the colours TERM says.
+      {"an unknown terminal", kPalette + "\x1b[?1;2c", "xterm-256color", nullptr, nullptr, true, false, "256"},
       {"an unknown terminal that claims everything",
        kPalette + "\x1b[?1070;2$y\x1b[?1;0;256S\x1b_Gi=7241;OK\x1b\\\x1b[?62;4c", "xterm-256color", "truecolor", nullptr,
        true, false, "truecolor"},
