@@ -112,6 +112,9 @@ struct FrameStats {
   uint64_t lastRow[vga::kHeight] = {};
   double rowSum[vga::kHeight] = {}, rowSumSquares[vga::kHeight] = {};
   uint64_t seamed = 0;  // frames whose rows show more than one state
+  // Steps by the frame they first show in: how many, and how many of them
+  // first show below a seam (the refresh was scanning when they were made).
+  uint64_t firstShown = 0, firstSeamed = 0;
   // How far the lattice of seams moves from frame to frame: the first seam's
   // row, taken modulo the spacing of the first two.
   int lastSeam = -1;
@@ -154,6 +157,7 @@ struct FrameStats {
     {
       std::lock_guard<std::mutex> hold(rowsLock);
       const bool counted = lastRow[0] != firstSequence;
+      const uint64_t previousBottom = lastRow[vga::kHeight - 1];
       for (int y = 0; y < vga::kHeight; ++y) {
         const double rowSteps = double(rowSequence[y] - lastRow[y]);
         if (counted) {
@@ -161,6 +165,13 @@ struct FrameStats {
           rowSumSquares[y] += rowSteps * rowSteps;
         }
         lastRow[y] = rowSequence[y];
+      }
+      if (counted) {
+        const uint64_t bottom = rowSequence[vga::kHeight - 1];
+        if (bottom > previousBottom) {
+          firstShown += bottom - previousBottom;
+          firstSeamed += bottom - std::max(previousBottom, rowSequence[0]);
+        }
       }
       rowFrames += counted;
       if (counted) addSeams(rowSequence);
@@ -195,7 +206,7 @@ PresentedStats presentedStats;
 
 void reportLaunchIfAsked() {
   if (!host::settings().stats || !launch.opened) return;
-  char line[240];
+  char line[320];
   int n = std::snprintf(line, sizeof line, "whirl: display opened at %lld ns, first frame at %lld ns%s%s\n",
                         (long long)launch.opened.load(), (long long)launch.firstFrame.load(),
                         display.detail.empty() ? "" : "; ", display.detail.c_str());
@@ -209,13 +220,16 @@ void reportLaunchIfAsked() {
   platform::writeErrorLine(line, size_t(n));
   // Per row: the mean over the rows, the largest row's spread, and the
   // spread of every row's steps together.
-  double rowMean = 0, worst = 0, all = 0, seamed = 0, seamMoves = 0;
+  double rowMean = 0, worst = 0, all = 0, seamed = 0, seamMoves = 0, firstSeamed = 0;
+  uint64_t firstShown = 0;
   {
     std::lock_guard<std::mutex> hold(frameStats.rowsLock);
     const double counted = double(frameStats.rowFrames);
     if (counted == 0) return;
     seamed = 100.0 * double(frameStats.seamed) / counted;
     if (frameStats.seamFrames) seamMoves = frameStats.seamMoves / double(frameStats.seamFrames);
+    firstShown = frameStats.firstShown;
+    if (firstShown) firstSeamed = 100.0 * double(frameStats.firstSeamed) / double(firstShown);
     for (int y = 0; y < vga::kHeight; ++y) {
       const double m = frameStats.rowSum[y] / counted;
       const double sq = frameStats.rowSumSquares[y] / counted;
@@ -226,8 +240,10 @@ void reportLaunchIfAsked() {
   }
   n = std::snprintf(line, sizeof line,
                     "whirl: each row %.2f steps apart (standard deviation at most %.2f in a row, %.2f overall); "
-                    "%.0f %% of frames with a seam, the seams %.2f rows a frame\n",
-                    rowMean, worst, std::sqrt(std::max(0.0, all - rowMean * rowMean)), seamed, seamMoves);
+                    "%.0f %% of frames with a seam, the seams %.2f rows a frame; "
+                    "%llu steps shown, %.0f %% of them first below a seam\n",
+                    rowMean, worst, std::sqrt(std::max(0.0, all - rowMean * rowMean)), seamed, seamMoves,
+                    (unsigned long long)firstShown, firstSeamed);
   platform::writeErrorLine(line, size_t(n));
   const uint64_t shown = presentedStats.frames.load(std::memory_order_acquire);
   if (shown < 2) return;

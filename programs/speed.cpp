@@ -18,6 +18,11 @@ void promptForSpeed() {
 
 void delayLoop() {
   delayEnd = speedValue;
+  // The stand-in PC takes the time these passes took on the model PC. Charged
+  // before they run, so that the step just made is published to the display
+  // at once, not after this host has run them (some 0.5 s at the largest
+  // speed).
+  chargeLoopPasses(delayEnd);
   int32_t counter = 1;
   if (counter <= delayEnd) {
     // One increment and one signed comparison a pass; the empty asm keeps the
@@ -33,6 +38,4 @@ void delayLoop() {
     if (counter < INT32_MAX) counter = counter + 1;
   }
   delayCounter = counter;
-  // The stand-in PC takes the time these passes took on the model PC.
-  chargeLoopPasses(delayEnd);
 }
