@@ -26,8 +26,10 @@ EM_JS(void, web_present, (const uint8_t* rgba, double steps, const uint32_t* row
   Module.whirl.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), steps,
                        Array.from(HEAPU32.subarray(rowSteps >> 2, (rowSteps >> 2) + 200)));
 });
-EM_JS(void, web_wait_frame, (), {
-  Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
+// Yields until the next animation frame; returns the browser's time for that
+// frame (performance.now()'s clock, as emscripten_get_now()).
+EM_JS(double, web_wait_frame, (), {
+  return Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function(t) { wakeUp(t); }); });
 });
 EM_JS(void, web_wait_key, (int timeout_ms), {
   Asyncify.handleSleep(function(wakeUp) {
@@ -62,6 +64,10 @@ struct PageDisplay {
   double sliceEnd = 0;
   double lastRead = 0;
   double lastFrame = 0;
+  // The animation frame this turn of the program began in (steady clock; 0
+  // when the turn came from a key), and the moment the next present shows.
+  int64_t turnFrame_ns = 0;
+  int64_t frameAt_ns = 0;
   // The display's frame interval: the shortest seen over the last 32 frames,
   // so that a frame the browser skipped does not stretch the slices for good.
   double frameInterval = 1000.0 / 60;
@@ -85,7 +91,7 @@ double stepsSoFar() { return double(vga::dacPortCounts.readIndex / 255); }
 // The page's frames are converted straight into the canvas's byte order, so
 // that presenting is one pass over the pixels. The `last` frame, at the end,
 // shows the newest state, the program's last, in every row.
-void present(bool last = false) {
+void present(int64_t at_ns, bool last = false) {
   // After the drawing only the DAC changes the picture: a frame in which no
   // colour was written looks like the last one.
   // Until every row shows the newest state, the beam still has rows to
@@ -95,11 +101,13 @@ void present(bool last = false) {
   page.presented = true;
   page.presentedWrites = writes;
   page.whole = true;
-  // The page's one thread has published every step due by now: the picture
-  // is the beam's as of the newest. A state is published at each step, the
-  // first one before any, so a state's number is its step count.
+  // The picture is the beam's a latency before `at_ns`, as in the desktop's
+  // window: the program waits in batches, so the steps due just before now
+  // may still be to run, and a refresh shown at now would miss those it was
+  // scanning. A state is published at each step, the first one before any,
+  // so a state's number is its step count.
   page.reader.setDisplayInterval(int64_t(page.frameInterval * 1e6));
-  if (page.reader.compose(last ? ScanoutMode::Frame : page.scanout, last ? INT64_MAX : pace::wallNow_ns(),
+  if (page.reader.compose(last ? ScanoutMode::Frame : page.scanout, last ? INT64_MAX : at_ns - kScanoutLatency_ns,
                           page.canvasPixels, PixelOrder::Rgba, &page.shown)) {
     for (int y = 0; y < vga::kHeight; ++y) page.rowSteps[y] = uint32_t(page.shown.rowSequence[y]);
     page.whole = page.shown.rowSequence[0] + 1 == timeline::published();
@@ -111,19 +119,30 @@ void present(bool last = false) {
 }
 
 // Shows the frame, yields until the next animation frame, and keeps the
-// frame interval and the next slice's end.
+// frame interval and the next slice's end. Each frame shows the moment its
+// animation frame began (the browser's time for it, which keeps the display's
+// beat), not the moment the program's turn ended. A turn longer than a frame
+// (WHIRL1B's delay loop runs on this thread) misses frames: the next shows
+// the first one missed, so that a step made as the turn began shows in the
+// refresh that was scanning then, as on the desktop.
 void presentAndWaitFrame() {
-  present();
-  web_wait_frame();
-  double now = emscripten_get_now();
-  double interval = now - page.lastFrame;
+  const int64_t now_ns = pace::wallNow_ns();
+  const int64_t interval_ns = int64_t(page.frameInterval * 1e6);
+  present(page.frameAt_ns ? page.frameAt_ns : now_ns);
+  const bool longTurn = page.turnFrame_ns && now_ns - page.turnFrame_ns > interval_ns;
+  const int64_t missed_ns = page.turnFrame_ns + interval_ns;
+  const double frame_ms = web_wait_frame();
+  const double now = emscripten_get_now();
+  page.turnFrame_ns = pace::wallNow_ns() - int64_t((now - frame_ms) * 1e6);
+  page.frameAt_ns = longTurn ? missed_ns : page.turnFrame_ns;
+  const double interval = frame_ms - page.lastFrame;
   if (page.lastFrame > 0 && interval > 2 && interval < page.shortestInterval) page.shortestInterval = interval;
   if (++page.framesMeasured == 32) {
     page.frameInterval = page.shortestInterval;
     page.shortestInterval = 1e9;
     page.framesMeasured = 0;
   }
-  page.lastFrame = now;
+  page.lastFrame = frame_ms;
   // Between two frames the program runs for most of the interval and leaves
   // the rest to the browser's drawing and events.
   page.sliceEnd = now + page.frameInterval * 0.8;
@@ -183,8 +202,9 @@ int waitInputByteOrKey() { return -1; }
 // with the display open is the Pause key's hold.
 void waitForKey(int timeout_ms) {
   if (keybuf::waiting()) return;
-  if (page.open) present();
+  if (page.open) present(pace::wallNow_ns());
   web_wait_key(timeout_ms);
+  page.turnFrame_ns = page.frameAt_ns = 0;
 }
 
 // About once per animation frame (the rest of the time it returns at once):
@@ -224,6 +244,7 @@ bool openDisplay(const char*) {
   page.open = true;
   page.presented = false;
   page.sliceEnd = 0;  // the first poll shows the finished picture
+  page.turnFrame_ns = page.frameAt_ns = 0;
   return true;
 }
 
@@ -231,7 +252,7 @@ void closeDisplay() {
   if (!page.open) return;
   // The state of the moment, whole, as the canvas's last frame: painted, and
   // the next frame begun, before the text screen takes its place.
-  present(true);
+  present(pace::wallNow_ns(), true);
   web_wait_frame();
   web_wait_frame();
   page.open = false;

@@ -217,6 +217,55 @@ describe("WHIRL1", () => {
     await page.close();
   });
 
+  test("shows WHIRL1B's seams where the beam met its steps, at every step length", async () => {
+    // Each animation frame's rows, counted in the page: the share of frames
+    // with a seam, and of the steps, how many first showed below a seam (in
+    // the refresh that was scanning when they were made). A refresh's
+    // visible scan is 12.65 ms: a step of 22 ms (2000000) lands in 57 % of
+    // the frames; one of 1.06 s (100000000; the page's own delay loop some
+    // 30 ms of it) lands in a 60 Hz frame's scan 76 % of the time.
+    const seams = (page, ms) => page.evaluate((ms) => new Promise((resolve) => {
+      const r = { frames: 0, seamed: 0, shown: 0, firstSeamed: 0, steps: whirl.stats.steps };
+      let presented = whirl.stats.frames, bottom = whirl.stats.rowSteps[199];
+      const end = performance.now() + ms, start = performance.now();
+      const tick = () => {
+        const { frames, rowSteps } = whirl.stats;
+        r.frames++;
+        if (frames !== presented) {
+          presented = frames;
+          if (rowSteps[0] !== rowSteps[199]) r.seamed++;
+          if (rowSteps[199] > bottom) {
+            r.shown += rowSteps[199] - bottom;
+            r.firstSeamed += rowSteps[199] - Math.max(bottom, rowSteps[0]);
+            bottom = rowSteps[199];
+          }
+        }
+        if (performance.now() < end) return requestAnimationFrame(tick);
+        r.stepsPerMs = (whirl.stats.steps - r.steps) / (performance.now() - start);
+        resolve(r);
+      };
+      requestAnimationFrame(tick);
+    }), ms);
+    for (const [speed, ms] of [[2000000, 5000], [100000000, 17000]]) {
+      const { page } = await openPage(browser, server, "whirl1b");
+      await waitFor(page, () => whirl.textRows().some((r) => r.startsWith("? ")));
+      await typeKeys(page, [...String(speed), "Enter"]);
+      await waitFor(page, () => whirl.graphics() && whirl.stats.frames > 0);
+      await page.waitForTimeout(500);
+      const r = await seams(page, ms);
+      if (speed === 2000000) {
+        const share = r.seamed / r.frames, model = 12.647 * r.stepsPerMs;
+        assert.ok(Math.abs(share - model) <= 0.05, `${share.toFixed(3)} of frames with a seam, the model ${model.toFixed(3)}`);
+      } else {
+        assert.ok(r.shown >= 10, `${r.shown} steps shown`);
+        assert.ok(r.firstSeamed >= 0.4 * r.shown, `${r.firstSeamed} of ${r.shown} steps first showed below a seam`);
+      }
+      await page.keyboard.press("x");
+      await waitFor(page, () => whirl.state === "ended");
+      await page.close();
+    }
+  });
+
   test("keeps a pace however tiny the factor", async () => {
     // At ?pace=1e-13 the second step is due long after any clock: one step,
     // and the page waits for a key instead of running unpaced.
