@@ -29,11 +29,6 @@ inline int64_t refreshStart_ps(int64_t refresh) { return clocksToPs(refresh * kC
 // The refresh under way at an emulated time.
 inline int64_t refreshAt(int64_t ps) { return clockAt(ps) / kClocksPerRefresh; }
 
-// When the beam begins row `y`'s first scan line in `refresh`.
-inline int64_t rowStart_ps(int64_t refresh, int y) {
-  return clocksToPs(refresh * kClocksPerRefresh + int64_t(y) * kLinesPerRow * kClocksPerLine);
-}
-
 // One refresh's visible scan (its 400 lines, 12.71 ms), and one whole refresh
 // (14.27 ms).
 int64_t visibleScan_ps();

@@ -53,12 +53,17 @@ TEST(Beam, ClocksAndPicosecondsConvertExactlyFarFromTheStart) {
 
 TEST(Beam, TheRefreshAndItsRowsFallWhereTheDotClockPutsThem) {
   EXPECT_EQ(beam::refreshStart_ps(1), 14'268'123'138);
-  EXPECT_EQ(beam::rowStart_ps(0, 1), kRow_ps);
-  EXPECT_EQ(beam::rowStart_ps(0, 199), 12'647'467'725);  // 12.65 ms: the last row begins
+  int64_t rowTime[vga::kHeight];
+  beam::rowTimesFrom(beam::refreshStart_ps(0), rowTime);
+  EXPECT_EQ(rowTime[0], 0);
+  EXPECT_EQ(rowTime[1], kRow_ps);
+  EXPECT_EQ(rowTime[199], 12'647'467'725);  // 12.65 ms: the last row begins
+  beam::rowTimesFrom(beam::refreshStart_ps(1), rowTime);
+  EXPECT_EQ(rowTime[199], 14'268'123'138 + 12'647'467'725);
+  // WHIRL1's step is 1.02 ms: some 12 steps from the top row to the bottom.
+  EXPECT_NEAR(double(rowTime[199] - rowTime[0]) / 1'020'000'000, 12.4, 0.05);
   EXPECT_EQ(beam::refreshAt(beam::refreshStart_ps(3) - 1), 2);
   EXPECT_EQ(beam::refreshAt(beam::refreshStart_ps(3)), 3);
-  // WHIRL1's step is 1.02 ms: some 12 steps from the top row to the bottom.
-  EXPECT_NEAR(double(beam::rowStart_ps(0, 199)) / 1'020'000'000, 12.4, 0.05);
 }
 
 TEST(Beam, EachRowShowsTheLastStateBegunBeforeTheBeamReachedIt) {
@@ -73,7 +78,7 @@ TEST(Beam, EachRowShowsTheLastStateBegunBeforeTheBeamReachedIt) {
   const Span table[] = {{0, 15, 0}, {16, 99, 1}, {100, 199, 2}};
 
   int64_t rowTime[vga::kHeight];
-  for (int y = 0; y < vga::kHeight; ++y) rowTime[y] = beam::rowStart_ps(1, y);
+  beam::rowTimesFrom(r, rowTime);
   int16_t shown[vga::kHeight];
   beam::statesShown(rowTime, times, 4, shown);
   for (const Span& span : table)

@@ -124,12 +124,20 @@ TEST_F(DacTest, ConversionFollowsEveryChangeToScreenAndDac) {
   EXPECT_TRUE(matchesTableWalk()) << "noise, one pixel changed";
 }
 
-TEST(Widening, MatchesItsFormulaForAllSixtyFourValues) {
+TEST(Widening, SpreadsSixBitsOverEightEndToEnd) {
+  // The six bits shifted up, their top two repeated below: 33 = 100001b
+  // gives 10000110b = 134.
+  const struct {
+    uint8_t dac, wide;
+  } table[] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {32, 130}, {33, 134}, {47, 190}, {48, 195}, {62, 251}, {63, 255}};
+  for (const auto& c : table) EXPECT_EQ(widenComponent(c.dac), c.wide) << int(c.dac);
+  // Every value within one of the exact scale, and none out of order.
   for (int v = 0; v < 64; ++v) {
-    EXPECT_EQ(widenComponent(uint8_t(v)), (v << 2) | (v >> 4)) << v;
     EXPECT_NEAR(widenComponent(uint8_t(v)), v * 255.0 / 63.0, 1.0) << v;
+    if (v > 0) {
+      EXPECT_GT(widenComponent(uint8_t(v)), widenComponent(uint8_t(v - 1))) << v;
+    }
   }
-  EXPECT_EQ(widenComponent(63), 255);
 }
 
 }  // namespace
