@@ -12,7 +12,8 @@
 #define WHIRL_VERSION "unknown"
 #endif
 
-// The docs' texts: the page, whose size counts, has its own page of them.
+// The docs' texts are left out of the page, whose size counts: it shows none
+// of them.
 #ifdef __EMSCRIPTEN__
 #define DOC(text) nullptr
 #else
@@ -485,7 +486,7 @@ void wrapped(std::string& out, const std::string& words, size_t indent) {
 std::string usage(const char* program, unsigned host) {
   std::string out = "Usage: ";
   out.append(program);
-  out.append(" [--help | -h | --version]\n\n");
+  out.append(host == kWindows ? " [--help | -h | /? | --version]\n\n" : " [--help | -h | --version]\n\n");
   const bool whirl1b = same(program, "whirl1b");
   wrapped(out,
           whirl1b ? "Colour-cycling VGA rings at a speed you choose: the program asks for a speed value, then "
@@ -493,10 +494,12 @@ std::string usage(const char* program, unsigned host) {
                   : "Colour-cycling VGA rings: the program fills the screen with rings and rotates their colours "
                     "until a key is pressed.",
           0);
+  out.push_back('\n');
   wrapped(out,
           "Warning: the whole screen flashes. If you or anyone watching is sensitive to flashing light, do not "
           "run it.",
           0);
+  out.push_back('\n');
   wrapped(out, "Other arguments are ignored. The settings come from the environment:", 0);
   out.push_back('\n');
   for (const Setting& s : kTable) {
@@ -507,7 +510,9 @@ std::string usage(const char* program, unsigned host) {
     if (line.size() < 22) line.append(22 - line.size(), ' ');
     else line.push_back(' ');
     out.append(line);
-    wrapped(out, plain(s.shownValues) + ": " + plain(s.summary), 22);
+    wrapped(out, plain(s.shownValues), 22);
+    out.append(22, ' ');
+    wrapped(out, plain(s.summary), 22);
   }
   out.append("\nSee the manual page, ");
   out.append(program);

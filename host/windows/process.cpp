@@ -90,9 +90,10 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// `text` to `h`: the console gets it as code page 437 characters, anything
-// else the bytes, each LF as CR LF (Windows' line end).
-void writeTo(HANDLE h, bool console, const char* text, size_t length) {
+// `text` to `h`: the console gets it as code page 437 characters (or, for
+// `utf8` text, a message's, as UTF-8), anything else the bytes, each LF as
+// CR LF (Windows' line end).
+void writeTo(HANDLE h, bool console, const char* text, size_t length, bool utf8 = false) {
   if (!h || h == INVALID_HANDLE_VALUE || length == 0) return;
   std::string out;
   out.reserve(length + 8);
@@ -102,7 +103,9 @@ void writeTo(HANDLE h, bool console, const char* text, size_t length) {
   }
   if (console) {
     std::wstring wide;
-    for (unsigned char c : out) wide += wchar_t(unicodeFromCp437(c));
+    if (utf8) wide = win::widen(out);
+    else
+      for (unsigned char c : out) wide += wchar_t(unicodeFromCp437(c));
     DWORD written;
     WriteConsoleW(h, wide.data(), DWORD(wide.size()), &written, nullptr);
     return;
@@ -245,13 +248,18 @@ void exit(int code) { ExitProcess(UINT(code)); }
 
 void writeOutput(const char* text, size_t length) {
   win::needConsole();
+  if (!handles.output) {  // before the start (--help): standard output as it is
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    writeTo(h, isConsole(h), text, length);
+    return;
+  }
   writeTo(handles.output, handles.outputConsole, text, length);
 }
 
 void writeError(const char* text, size_t length) {
   win::needConsole();
   HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
-  writeTo(h, isConsole(h), text, length);
+  writeTo(h, isConsole(h), text, length, true);  // messages: ASCII, or a setting's value as set
 }
 
 }  // namespace host

@@ -92,7 +92,7 @@ echo "picture: PASS"
 # line feed and 5,000 characters is refused at once with 2, in one line,
 # escaped and cut short, and nothing else is written
 hostile=$'\e[2J\e[31m\nX'$(printf '%5000s' '' | tr ' ' x)
-for setting in WHIRL_DISPLAY WHIRL_FULLSCREEN WHIRL_PACE WHIRL_SCANOUT WHIRL_STATS; do
+for setting in WHIRL_DISPLAY WHIRL_FULLSCREEN WHIRL_WARN WHIRL_PACE WHIRL_TERMINAL WHIRL_SCANOUT WHIRL_STATS; do
   for program in whirl1.exe whirl1b.exe; do
     env "$setting=$hostile" timeout 60 "$WINE" "$BIN/$program" < /dev/null > "$WORK/out" 2> "$WORK/err"
     rc=$?
@@ -105,6 +105,21 @@ for setting in WHIRL_DISPLAY WHIRL_FULLSCREEN WHIRL_PACE WHIRL_SCANOUT WHIRL_STA
     [ "$(wc -l < "$WORK/err")" = 1 ] && [ "${#said}" -lt 250 ] || fail "$setting in $program: not one short line: $said"
     [ -s "$WORK/out" ] && fail "$setting in $program wrote to standard output: $(cat "$WORK/out")"
   done
+done
+# A value is shown as set: UTF-8 whole, not its bytes cut to seven bits.
+WHIRL_FULLSCREEN=é timeout 60 "$WINE" "$BIN/whirl1.exe" < /dev/null > "$WORK/out" 2> "$WORK/err"
+said=$(tr -d '\r' < "$WORK/err")
+[ "$said" = "whirl: WHIRL_FULLSCREEN=é is not a switch (use 1 or 0)" ] || fail "WHIRL_FULLSCREEN=é: $said"
+# --help and /? give the usage text, --version the version, with 0.
+for args in --help /? --version; do
+  timeout 60 "$WINE" "$BIN/whirl1.exe" "$args" < /dev/null > "$WORK/out" 2> "$WORK/err"
+  rc=$?
+  first=$(head -1 "$WORK/out" | tr -d '\r')
+  [ "$rc" = 0 ] || fail "whirl1.exe $args: exit code $rc"
+  case "$args:$first" in
+    --version:"whirl1 (whirl) "*|*:"Usage: whirl1 "*) ;;
+    *) fail "whirl1.exe $args: standard output begins \"$first\"" ;;
+  esac
 done
 echo "settings refused: PASS"
 
