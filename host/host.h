@@ -220,4 +220,10 @@ struct TextScreen {
 // a plain text stream when standard output is redirected.
 const TextScreen& textScreen();
 
+// Titles the terminal `title` for the rest of the run, where the terminal is
+// known to keep the title it had and give it back (the terminal a menu
+// entry opens names the command it ran); the title it had comes back on
+// every way out and while the program is stopped. Nothing elsewhere.
+void titleTerminal(const char* title);
+
 }  // namespace host

@@ -166,6 +166,8 @@ int32_t inputLong(const host::TextScreen& screen, NextKey next, bool live) {
 void printLine(std::string_view text) { console::printLine(host::textScreen(), text); }
 
 int32_t inputLong() {
+  // A program that reads a line on the terminal names it while it runs.
+  host::titleTerminal(programTitle());
   const host::TextScreen& screen = host::textScreen();
   if (stdinRedirected()) return console::inputLong(screen, console::nextInputKey, false);
   return console::inputLong(screen, console::nextKeyboardKey, screen.editable);

@@ -15,7 +15,7 @@ set(allowed
   "host/posix:host/host.h host/common machine"
   "host/windows:host/host.h host/common machine"
   "host/null:host/host.h"
-  "frontends:frontends host/host.h host/common/setting_table.h host/posix host/windows machine"
+  "frontends:frontends host/host.h host/common/setting_table.h host/common/known_terminals.h host/posix host/windows machine"
   "web:web host/host.h host/common/setting_table.h machine"
   "tools/record:tools/record programs runtime machine host/posix/replace_file.h"
   "tools/setting_docs:host/common/setting_docs.h")

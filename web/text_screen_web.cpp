@@ -46,6 +46,8 @@ constexpr TextScreen kPage{true, columns, column, write, lineEnd, move, erase, b
 
 namespace host {
 
+void titleTerminal(const char*) {}
+
 const TextScreen& textScreen() { return kPage; }
 
 }  // namespace host

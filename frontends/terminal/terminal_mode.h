@@ -11,7 +11,7 @@
 #include <string>
 
 #include "frontends/frontend.h"
-#include "frontends/terminal/known_terminals.h"
+#include "host/common/known_terminals.h"
 #include "host/posix/terminal_replies.h"
 
 namespace term {

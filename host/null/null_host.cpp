@@ -42,6 +42,7 @@ void keyPolled() {}
 bool openDisplay(const char*) { return false; }
 void closeDisplay() {}
 bool acceptFlashing(const char*, double) { return true; }
+void titleTerminal(const char*) {}
 
 namespace {
 int columns() { return 80; }

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/common/known_terminals.h"
 #include "host/host.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
+#include "host/posix/settings.h"
 #include "host/posix/terminal.h"
 #include "machine/codepage.h"
 
@@ -206,6 +208,61 @@ ScreenChange termChanged() {
   return ScreenChange::None;
 }
 
+// --- the terminal's title ---
+
+// XTWINOPS 22 and 23 save and restore the window's title and icon name.
+constexpr char kSaveTitle[] = "\x1b[22;0t";
+constexpr char kRestoreTitle[] = "\x1b[23;0t";
+
+struct Title {
+  char text[64] = {};         // the title set, as sent
+  std::atomic<bool> set{false};  // the terminal shows it, its own saved
+  bool asked = false;         // titleTerminal has run
+};
+Title title;
+
+// Async-signal-safe, as the cursor's shape.
+void writeNow(const char* text, size_t length) {
+  bool ignored = posix::writeWithin(STDOUT_FILENO, text, length, 200);
+  (void)ignored;
+}
+
+void setTitle() {
+  std::string out(kSaveTitle);
+  out.append("\x1b]2;").append(title.text).append("\x1b\\");
+  writeNow(out.data(), out.size());
+  title.set.store(true);
+}
+
+// Runs from the restore hooks on every exit path, and on a stop.
+void restoreTitle() {
+  if (title.set.exchange(false)) writeNow(kRestoreTitle, sizeof kRestoreTitle - 1);
+}
+
+void suspendTitle(bool resume) {
+  if (!resume) restoreTitle();
+  else if (!title.set.load()) setTitle();
+}
+
+// The terminal as its variables name it, before any answer of its own.
+bool keepsTitles() {
+  const posix::Settings& s = posix::settings();
+  term::TerminalNames names;
+  names.term = s.term;
+  names.konsoleVersion = s.konsoleVersion;
+  names.vteVersion = s.vteVersion;
+  names.termProgram = s.termProgram;
+  names.mlterm = s.mlterm;
+  names.alacritty = s.alacritty;
+  names.xtermVersion = s.xtermVersion;
+  names.tmux = s.tmux;
+  names.screen = s.screen;
+  const term::KnownTerminal* known = term::knownTerminal(names);
+  // Inside a multiplexer the names may be those of the terminal around it.
+  if (!known || (term::inMultiplexer(names) && !known->multiplexer)) return false;
+  return known->keepsTitles == term::Known::Yes;
+}
+
 // --- plain text ---
 
 int plainColumns() { return 80; }
@@ -240,5 +297,19 @@ constexpr TextScreen kPlain{false,       plainColumns, plainColumn, plainWrite, 
 namespace host {
 
 const TextScreen& textScreen() { return posix::terminalTakesSequences() ? kTerminal : kPlain; }
+
+void titleTerminal(const char* text) {
+  if (title.asked) return;
+  title.asked = true;
+  if (!posix::terminalTakesSequences() || !posix::isForeground(STDOUT_FILENO) || !keepsTitles()) return;
+  // Printable ASCII only, so that the title cannot end its own sequence.
+  size_t n = 0;
+  for (const char* p = text; *p && n + 1 < sizeof title.text; ++p)
+    if (*p >= 0x20 && *p < 0x7F) title.text[n++] = *p;
+  std::fflush(stdout);
+  host::addRestoreHook(restoreTitle, true);
+  posix::addSuspendHook(suspendTitle);
+  setTitle();
+}
 
 }  // namespace host

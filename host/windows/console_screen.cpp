@@ -170,6 +170,9 @@ constexpr TextScreen kPlain{false,       plainColumns, plainColumn, plainWrite, 
 
 namespace host {
 
+// A console titles itself after the program it runs.
+void titleTerminal(const char*) {}
+
 const TextScreen& textScreen() { return win::outputIsConsole() ? kConsole : kPlain; }
 
 }  // namespace host

@@ -229,6 +229,32 @@ wait_for 10 ended || fail "a key did not end the program"
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal modes differ after the run"
 stop
 
+echo "== the title: WHIRL1B's while it runs, the terminal's own again on a stop and at every end"
+title() { tm display-message -p '#{pane_title}'; }
+titled() { [ "$(title)" = "$1" ]; }
+for ending in key signal; do
+  rm -f "$WORK/raw"
+  run_in_terminal 80 25 "printf '\033]2;the shell\007'; sh -c 'echo \$\$ > \"$WORK/pid\"; exec env WHIRL_DISPLAY=headless \"$PROGRAM\"'"
+  wait_for 5 tm has-session || fail "tmux did not start"
+  shows 1 "?" 2,1
+  wait_for 5 titled WHIRL1B || fail "at the prompt the title is '$(title)', not WHIRL1B"
+  kill -TSTP "$(cat "$WORK/pid")"
+  wait_for 5 titled "the shell" || fail "stopped, the title is '$(title)', not the terminal's own"
+  kill -CONT "$(cat "$WORK/pid")"
+  wait_for 5 titled WHIRL1B || fail "continued, the title is '$(title)', not WHIRL1B"
+  if [ $ending = key ]; then
+    keys 7 Enter
+    sleep 0.3
+    keys q
+  else
+    kill -TERM "$(cat "$WORK/pid")"
+  fi
+  wait_for 10 ended || fail "$ending: the program did not end"
+  wait_for 5 titled "the shell" || fail "ended by a $ending, the title is '$(title)', not the terminal's own"
+  echo "title, ended by a $ending: PASS"
+  stop
+done
+
 echo "== TERM=dumb: plain text, the line shown once accepted"
 rm -f "$WORK/raw"
 run_in_terminal 80 25 "while [ ! -e '$WORK/go' ]; do sleep 0.02; done

@@ -1,4 +1,4 @@
-#include "frontends/terminal/known_terminals.h"
+#include "host/common/known_terminals.h"
 
 #include <cstring>
 
@@ -9,29 +9,33 @@ constexpr Known Y = Known::Yes, N = Known::No, U = Known::Unknown;
 }  // namespace
 
 // Each under Xvfb as Debian 12 ships it, the picture's colours read back
-// from captures taken 0.6 s apart.
+// from captures taken 0.6 s apart; the titles read back from the terminal's
+// window (tmux's from its pane) after each sequence. Konsole's window shows
+// no title a program sets (its default title names the command it ran), and
+// st sets one but keeps no saved title to go back to.
 const KnownTerminal kKnownTerminals[] = {
-    // program      measured on                       palette sixel  redrawn 24-bit  multiplexer
-    {"XTerm", "xterm 379 (-ti vt340, 256 registers)", Y, Y, U, Y, false},
-    {"kitty", "kitty 0.26.5", U, U, U, Y, false},
+    // program      measured on                       palette sixel  redrawn 24-bit  multiplexer titles
+    {"XTerm", "xterm 379 (-ti vt340, 256 registers)", Y, Y, U, Y, false, Y},
+    {"kitty", "kitty 0.26.5", U, U, U, Y, false, Y},
     // Takes no OSC 4 set (the entry reads back unchanged); a sixel image
     // shows as a grey box.
-    {"Konsole", "Konsole 22.12.3", N, N, N, Y, false},
+    {"Konsole", "Konsole 22.12.3", N, N, N, Y, false, N},
     // Turns a sixel image into RGB pixels as it draws it: a redefined
     // register recolours nothing, a new image shows.
-    {"foot", "foot 1.13.1", Y, N, Y, Y, false},
+    {"foot", "foot 1.13.1", Y, N, Y, Y, false, U},
     // Both read an OSC 4 set back changed, but keep each drawn cell in the
     // colour it had when drawn.
-    {"alacritty", "alacritty 0.11", N, U, U, Y, false},
-    {"st", "st 0.9", N, U, U, Y, false},
-    {"mlterm", "mlterm 3.9", Y, U, U, Y, false},
+    {"alacritty", "alacritty 0.11", N, U, U, Y, false, Y},
+    {"st", "st 0.9", N, U, U, Y, false, N},
+    {"mlterm", "mlterm 3.9", Y, U, U, Y, false, Y},
     // Repaints a cell drawn in an entry that one OSC 4 set changes, but
-    // showed part of palette mode's sets of many entries as text.
-    {"rxvt-unicode", "rxvt-unicode 9.30", N, U, U, Y, false},
-    {"VTE", "VTE 0.70 (xfce4-terminal 1.0)", Y, U, U, Y, false},
+    // showed part of palette mode's sets of many entries as text. Sets a
+    // title but keeps none to go back to.
+    {"rxvt-unicode", "rxvt-unicode 9.30", N, U, U, Y, false, N},
+    {"VTE", "VTE 0.70 (xfce4-terminal 1.0)", Y, U, U, Y, false, Y},
     // Sets the pane's title from any APC string, kitty's graphics query
     // included.
-    {"tmux", "tmux 3.3a", U, U, U, U, true},
+    {"tmux", "tmux 3.3a", U, U, U, U, true, Y},
 };
 const int kKnownTerminalCount = int(sizeof kKnownTerminals / sizeof *kKnownTerminals);
 

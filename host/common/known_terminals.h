@@ -25,6 +25,9 @@ struct KnownTerminal {
   // A multiplexer: it turns an APC string into the pane's title and passes
   // no graphics on.
   bool multiplexer;
+  // The title a program sets (OSC 2) shows, and XTWINOPS 22 and 23 save and
+  // restore the one before it.
+  Known keepsTitles;
 };
 
 // What may name the terminal; each null or empty when not given.
