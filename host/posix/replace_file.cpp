@@ -84,14 +84,30 @@ std::string refusal(const std::string& path, const struct stat& st) {
 
 namespace posix {
 
-bool ReplacingFile::open(const std::string& path, std::string& why) {
+bool ReplacingFile::open(const std::string& path, std::string& why, bool follow) {
   abandon();
   name_ = path;
   targetExisted_ = false;
+  targetIsLink_ = false;
   struct stat st {};
-  if (!followLinks(path, targetPath_, st, targetExisted_, why)) return false;
+  if (follow) {
+    if (!followLinks(path, targetPath_, st, targetExisted_, why)) return false;
+  } else {
+    targetPath_ = path;
+    if (lstat(path.c_str(), &st) == 0) {
+      targetExisted_ = true;
+      targetIsLink_ = S_ISLNK(st.st_mode);
+    } else if (errno != ENOENT) {
+      why = std::strerror(errno);
+      return false;
+    }
+  }
   if (targetPath_ != path) name_ = path + " (a link to " + targetPath_ + ")";
-  if (targetExisted_) {
+  if (targetIsLink_) {
+    // The link goes; the new file is made as any new file is.
+    targetDev_ = uint64_t(st.st_dev);
+    targetIno_ = uint64_t(st.st_ino);
+  } else if (targetExisted_) {
     why = refusal(targetPath_, st);
     if (!why.empty()) return false;
     targetDev_ = uint64_t(st.st_dev);
@@ -111,7 +127,7 @@ bool ReplacingFile::open(const std::string& path, std::string& why) {
   rememberTemp(tempPath_);
   // mkstemp makes the file private: give it the owner and mode of the file
   // it replaces, or those a new file would get.
-  if (targetExisted_) {
+  if (targetExisted_ && !targetIsLink_) {
     if (geteuid() == 0) (void)!fchown(fd_, st.st_uid, st.st_gid);
     fchmod(fd_, st.st_mode & 0777);
   } else {
@@ -137,7 +153,8 @@ bool ReplacingFile::commit(std::string& why) {
   struct stat st {};
   if (lstat(targetPath_.c_str(), &st) == 0) {
     bool same = targetExisted_ && uint64_t(st.st_dev) == targetDev_ && uint64_t(st.st_ino) == targetIno_;
-    std::string refused = same && S_ISREG(st.st_mode) ? "" : refusal(targetPath_, st);
+    const bool replaceable = S_ISREG(st.st_mode) || (targetIsLink_ && S_ISLNK(st.st_mode));
+    std::string refused = same && replaceable ? "" : refusal(targetPath_, st);
     if (!refused.empty()) return fail(refused + " (it appeared while writing)");
   }
   if (rename(tempPath_.c_str(), targetPath_.c_str()) != 0) return fail(std::strerror(errno));

@@ -1,6 +1,7 @@
 // A named file that appears only once complete: it is written beside its
 // target under a temporary name and renamed at the end. A symbolic link is
-// followed, so the link stays and the file it names is replaced. A path that
+// followed, so the link stays and the file it names is replaced, unless it
+// is asked not to be: then the link itself is replaced. A path that
 // is not a regular file (a directory, FIFO, device, socket), or a file that
 // may not be written (no write permission bit, or access refused), is
 // refused before anything is created.
@@ -21,7 +22,8 @@ class ReplacingFile {
   // Checks `path` and creates the temporary file beside its target, with the
   // owner and mode of the file it replaces (or those a new file gets). On
   // failure returns false, says why in `why` and leaves nothing behind.
-  bool open(const std::string& path, std::string& why);
+  // With `followLinks` false a link at `path` is replaced in place.
+  bool open(const std::string& path, std::string& why, bool followLinks = true);
   // The temporary file, open for writing.
   int fd() const { return fd_; }
   // The path as given, with the file it leads to when that is another:
@@ -39,6 +41,7 @@ class ReplacingFile {
   std::string targetPath_;  // the path with links followed
   std::string tempPath_;
   bool targetExisted_ = false;
+  bool targetIsLink_ = false;  // a link, not followed, is what is replaced
   uint64_t targetDev_ = 0, targetIno_ = 0;
 };
 

@@ -19,6 +19,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$ENTRY" | head -1)
 [[ $exec_line == *WHIRL_WARN=1*" whirl1" ]] || fail "the menu entry's Exec= does not ask for the warning: $exec_line"
 read -r -a command <<< "${exec_line% whirl1}"
 state=$WORK/state
+mkdir "$state"  # XDG_STATE_HOME is a folder that exists: only whirl is made in it
 PID=
 start() {  # as from the menu: no terminal, nothing on standard input
   rm -f "$WORK/rc"
