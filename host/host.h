@@ -63,6 +63,12 @@ inline bool given(const char* value) { return value && *value; }
 // `program` is the program's name ("whirl1").
 void answerCommandLine(int argc, const char* const* argv, const char* program);
 
+// A program that can run as a screensaver module keeps its command line
+// here, before the settings are read: as such a module (XSCREENSAVER_WINDOW
+// set) its options `-pace` and `-scanout` give WHIRL_PACE's and
+// WHIRL_SCANOUT's values, as XScreenSaver's settings write them.
+void takeScreensaverOptions(int argc, const char* const* argv);
+
 // A setting's value as a message shows it: control characters (and DEL) as
 // \xNN, so that a message never moves the cursor, changes colours or rings.
 inline std::string printable(const char* value) {

@@ -39,6 +39,7 @@ void startProgram(const char* name, const char* title, bool screensaverModule, i
   std::string command;
   for (const char* c = title; *c; ++c) command.push_back(*c >= 'A' && *c <= 'Z' ? char(*c - 'A' + 'a') : *c);
   host::answerCommandLine(argc, argv, command.c_str());
+  if (screensaverModule) host::takeScreensaverOptions(argc, argv);
   moduleName = name;
   windowTitle = title;
   // A bad setting is refused before anything else, the terminal untouched.

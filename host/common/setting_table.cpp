@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/common/screensaver_options.h"
 #include "host/host.h"
 #include "machine/scanout.h"
 
@@ -435,6 +436,7 @@ void read(unsigned host, const char* (*lookup)(const char*), const char* fronten
       into.refusalCode = s.exitCode;
     }
   }
+  applyOptions(frontends, into);
 }
 
 unsigned thisHost() {
@@ -500,6 +502,15 @@ std::string usage(const char* program, unsigned host) {
           "run it.",
           0);
   out.push_back('\n');
+  if (!whirl1b && (host & kPosix)) {
+    std::string options = "As an XScreenSaver module (XSCREENSAVER_WINDOW set) it takes the options";
+    for (int i = 0; i < kOptionCount; ++i) {
+      options.append(i == 0 ? " " : i + 1 == kOptionCount ? " and " : ", ");
+      options.append(kOptions[i].name).append(" VALUE (as ").append(kOptions[i].setting).append(")");
+    }
+    wrapped(out, options + ".", 0);
+    out.push_back('\n');
+  }
   wrapped(out, "Other arguments are ignored. The settings come from the environment:", 0);
   out.push_back('\n');
   for (const Setting& s : kTable) {

@@ -107,6 +107,39 @@ grep -q "names no window" "$WORK/saver.err" && grep -q "Illegal function call" "
   fail "an InputOnly window was not refused: $(cat "$WORK/saver.err")"
 echo "InputOnly window refused: PASS"
 
+# --- The settings of the module's XScreenSaver description, as its dialog
+# puts them on the command line: every value it can write is taken, as
+# XScreenSaver runs modules (with --root); a bad one is refused with exit 2.
+XML=$(dirname "$0")/../../packaging/xscreensaver/whirl1.xml
+values=$(python3 - "$XML" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+for n in root.iter("number"):
+    for key in ("low", "high", "default"):
+        print(n.get("arg").replace("%", n.get(key)))
+for o in root.iter("option"):
+    if o.get("arg-set"): print(o.get("arg-set"))
+PY
+) || fail "the XScreenSaver description does not parse"
+[ "$(echo "$values" | grep -c -- '-pace')" = 3 ] && echo "$values" | grep -q -- '-scanout frame' ||
+  fail "the description offers no pace slider and look: $values"
+while read -r args; do
+  # A window id that names no window: refused at the window (255), after
+  # the options were read.
+  env -u WHIRL_DISPLAY XSCREENSAVER_WINDOW=0 "$PROGRAM" --root $args < /dev/null > /dev/null 2> "$WORK/opt.err"
+  rc=$?
+  [ "$rc" = 255 ] || fail "the option $args gave exit code $rc: $(cat "$WORK/opt.err")"
+done <<< "$values"
+for args in "-pace 0x10" "-pace" "-scanout sideways"; do
+  env -u WHIRL_DISPLAY XSCREENSAVER_WINDOW="$WINDOW" "$PROGRAM" --root $args < /dev/null > /dev/null 2> "$WORK/opt.err"
+  rc=$?
+  [ "$rc" = 2 ] && grep -q "option ${args%% *}" "$WORK/opt.err" || fail "$args gave exit code $rc: $(cat "$WORK/opt.err")"
+done
+# Outside a screensaver the options are arguments like any other: ignored.
+printf x | WHIRL_DISPLAY=headless "$PROGRAM" -pace 0x10 > /dev/null 2> "$WORK/opt.err" ||
+  fail "outside a screensaver -pace was not ignored: $(cat "$WORK/opt.err")"
+echo "the description's settings are the module's options: PASS"
+
 # --- The window destroyed under it, standard input closed: a quiet end, 0.
 env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT XSCREENSAVER_WINDOW="$WINDOW" "$PROGRAM" \
   <&- > "$WORK/saver.out" 2> "$WORK/saver.err" &
@@ -130,4 +163,21 @@ SAVER_PID=
 [ "$rc" = 0 ] || fail "the window's end gave exit code $rc, not 0: $(cat "$WORK/saver.err")"
 [ -s "$WORK/saver.out" ] && fail "output written: $(cat "$WORK/saver.out")"
 [ -s "$WORK/saver.err" ] && fail "errors written at the window's end: $(cat "$WORK/saver.err")"
+
+# --- At the pace the dialog's slider gives: -pace 4 runs four times as many
+# steps a second as the period pace (980 a second).
+start_owner
+env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT WHIRL_STATS=1 XSCREENSAVER_WINDOW="$WINDOW" "$PROGRAM" --root -pace 4 -scanout frame \
+  < /dev/null > "$WORK/saver.out" 2> "$WORK/saver.err" &
+SAVER_PID=$!
+wait_for 15 moving || fail "with -pace 4 the colours do not move"
+sleep 2
+kill -USR1 "$OWNER_PID"
+wait "$SAVER_PID"
+rc=$?
+SAVER_PID=
+rate=$(sed -n 's/.*(\([0-9]*\) per second).*/\1/p' "$WORK/saver.err")
+[ "$rc" = 0 ] && [ -n "$rate" ] || fail "-pace 4: exit code $rc, $(cat "$WORK/saver.err")"
+[ "$rate" -gt 3600 ] && [ "$rate" -lt 4200 ] || fail "-pace 4 ran $rate steps a second, not about 3,920"
+echo "-pace 4: $rate steps a second"
 echo "PASS"

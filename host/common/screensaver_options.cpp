@@ -1,0 +1,64 @@
+#include "host/common/screensaver_options.h"
+
+#include <cstring>
+
+#include "host/common/setting_table.h"
+
+namespace settingTable {
+
+const Option kOptions[] = {
+    {"-pace", "WHIRL_PACE"},
+    {"-scanout", "WHIRL_SCANOUT"},
+};
+const int kOptionCount = int(sizeof kOptions / sizeof kOptions[0]);
+
+namespace {
+
+int keptCount = 0;
+const char* const* kept = nullptr;
+
+// The option `arg` names ("-pace" or "--pace"); null for none.
+const Option* optionNamed(const char* arg) {
+  if (arg[0] == '-' && arg[1] == '-') ++arg;
+  for (const Option& o : kOptions)
+    if (std::strcmp(arg, o.name) == 0) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+void takeOptions(int argc, const char* const* argv) {
+  keptCount = argc;
+  kept = argv;
+}
+
+void applyOptions(const char* frontends, host::Settings& into) {
+  if (!into.screensaver || !kept) return;
+  for (int i = 1; i < keptCount; ++i) {
+    const Option* option = optionNamed(kept[i]);
+    if (!option) continue;
+    const Setting* setting = find(option->setting);
+    std::string why;
+    if (i + 1 >= keptCount) {
+      // The brackets of the setting's own refusal: "(use ...)".
+      const std::string said = refusal(*setting, "", frontends);
+      why = "whirl: the option " + shown(kept[i]) + " needs a value" +
+            said.substr(std::strlen(setting->name) + std::strlen("= is not ") + std::strlen(setting->isNot)) + "\n";
+    } else {
+      const char* value = kept[++i];
+      // The option's name in place of the variable's, in the same words.
+      if (give(*setting, value, frontends, into, why)) continue;
+      // "whirl: NAME=VALUE is not ...": the same words, of the option.
+      const size_t said = std::strlen("whirl: ") + std::strlen(setting->name) + 1 + shown(value).size();
+      why = "whirl: the option " + shown(option->name) + " " + shown(value) + why.substr(said);
+    }
+    if (into.refusal.empty()) {
+      into.refusal = why;
+      into.refusalCode = 2;
+    }
+  }
+}
+
+}  // namespace settingTable
+
+void host::takeScreensaverOptions(int argc, const char* const* argv) { settingTable::takeOptions(argc, argv); }
