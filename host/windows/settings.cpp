@@ -39,7 +39,7 @@ const Settings& settings() {
   static const Settings read = [] {
     Settings s;
     settingTable::read(settingTable::kWindows, lookup, host::displayNames().c_str(), s);
-    wideVariable(L"WHIRL_SCREENSHOT", s.screenshotName);
+    if (s.screenshot && *s.screenshot) s.screenshotName = widen(s.screenshot);
     return s;
   }();
   return read;

@@ -13,7 +13,7 @@ namespace win {
 
 struct Settings : host::Settings {
   // WHIRL_SCREENSHOT as the system's file calls take a name (UTF-16); empty
-  // when unset.
+  // when unset or empty.
   std::wstring screenshotName;
 };
 
