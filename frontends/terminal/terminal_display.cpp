@@ -57,7 +57,6 @@ struct TerminalDisplay {
   // armed a restore stays as it is: a mode taking over gets a new one.
   std::string restores[4];
   int restoreCount = 0;
-  bool linuxConsole = false;  // TERM is linux: no alternate screen
   std::string frameBytes;     // one frame's bytes, kept for its capacity
   WakeWait between;           // the display thread's wait between frames
 };
@@ -139,9 +138,6 @@ void startMode(TerminalDisplay& td, const term::ModeRow& row) {
   std::string restore;
   row.mode().setUp(td.facts, restore);
   if (td.restoreCount == 0) {
-    // The Linux console has no alternate screen: the picture was drawn on
-    // the user's screen itself, which is cleared, as the mode's end would.
-    if (td.linuxConsole) restore.append("\x1b[0m\x1b[H\x1b[2J");
     td.restores[td.restoreCount++] = restore;
     posix::setTerminalRestore(&td.restores[0]);
   } else if (!restore.empty() && td.restores[td.restoreCount - 1].find(restore) == std::string::npos &&
@@ -179,9 +175,13 @@ bool openTerminal(void* context, const char*, int* frame_us) {
   sigaddset(&blocked, SIGTTOU);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
   const posix::Settings& settings = posix::settings();
-  td.linuxConsole = settings.term && std::strcmp(settings.term, "linux") == 0;
+  const bool linuxConsole = settings.term && std::strcmp(settings.term, "linux") == 0;
   posix::openTerminalOutput();
-  posix::enterAlternateScreen(kFrameStall_ms, onTerminalResumed, !td.linuxConsole);
+  posix::enterAlternateScreen(kFrameStall_ms, onTerminalResumed, !linuxConsole);
+  // The Linux console has no alternate screen: the picture is drawn on the
+  // user's screen itself, which is cleared at the end, after the mode's restore.
+  static const std::string kClearScreen = "\x1b[0m\x1b[H\x1b[2J";
+  if (linuxConsole) posix::setTerminalRestore(&kClearScreen, posix::kScreenRestore);
 
   // What the terminal can do. Asked on the alternate screen, which the first
   // frame clears: a terminal that shows what it does not understand shows it
