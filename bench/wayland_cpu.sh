@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's processor cost at the period pace: WHIRL1's native Wayland
-# window under a headless weston at scale 2 beside its X11 window under Xvfb,
-# in the same run. For each: the program's CPU (every thread, in % of one
+# window under a headless weston at scale 2 (with libdecor's title bar, and
+# without, libdecor given no plugin) beside its X11 window under Xvfb, in the
+# same run. For each: the program's CPU (every thread, in % of one
 # core), its display server's, the frames shown a second, and the window's
 # size in device pixels. Run after building: bench/wayland_cpu.sh [build-dir] [seconds] [runs]
 set -u
@@ -17,13 +18,16 @@ start_weston
 process_cpu() { local f; read -r -a f < /proc/"$1"/stat; echo $(( f[13] + f[14] )); }
 TICK=$(getconf CLK_TCK)
 
-# run_once wayland|x11: WHIRL1 in a window of that kind, started from a
+mkdir "$WORK/no-plugins"
+
+# run_once wayland|bare|x11: WHIRL1 in a window of that kind, started from a
 # terminal; prints "program-% server-% frames-a-second".
 run_once() {
   local server env
-  if [ "$1" = wayland ]; then
+  if [ "$1" = wayland ] || [ "$1" = bare ]; then
     server=$WESTON_PID
-    env="env -u DISPLAY -u WHIRL_DISPLAY XDG_RUNTIME_DIR=$WESTON_RUNTIME WAYLAND_DISPLAY=$WESTON_SOCKET"
+    env="env -u DISPLAY -u WHIRL_DISPLAY -u LIBDECOR_PLUGIN_DIR XDG_RUNTIME_DIR=$WESTON_RUNTIME WAYLAND_DISPLAY=$WESTON_SOCKET"
+    [ "$1" = bare ] && env="$env LIBDECOR_PLUGIN_DIR=$WORK/no-plugins"
   else
     server=$XVFB_PID
     env="env -u WAYLAND_DISPLAY -u WHIRL_DISPLAY DISPLAY=$DISPLAY"
@@ -51,7 +55,7 @@ run_once() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-for kind in wayland x11; do
+for kind in wayland bare x11; do
   : > "$WORK/$kind.program"; : > "$WORK/$kind.server"; : > "$WORK/$kind.fps"
   for _ in $(seq "$RUNS"); do
     read -r p s f <<< "$(run_once $kind)"
@@ -61,5 +65,7 @@ done
 echo "window CPU at the period pace, median of $RUNS runs of $SECONDS_EACH s (% of one core):"
 printf '  %-28s program %5s%%  server %5s%%  %s frames/s, 1280 x 960 device pixels\n' \
   "Wayland, weston headless x2" "$(median < "$WORK/wayland.program")" "$(median < "$WORK/wayland.server")" "$(median < "$WORK/wayland.fps")"
+printf '  %-28s program %5s%%  server %5s%%  %s frames/s, the same, no decorations\n' \
+  "Wayland, undecorated" "$(median < "$WORK/bare.program")" "$(median < "$WORK/bare.server")" "$(median < "$WORK/bare.fps")"
 printf '  %-28s program %5s%%  server %5s%%  %s frames/s, 960 x 720 pixels (the floor)\n' \
   "X11, Xvfb" "$(median < "$WORK/x11.program")" "$(median < "$WORK/x11.server")" "$(median < "$WORK/x11.fps")"
