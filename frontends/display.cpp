@@ -334,10 +334,10 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     frontend->pollInput(frontend->context, 0);
   }
 
-  // On a timer, waking for input in between (unless the front-end has none
-  // to handle). Waits are whole milliseconds, rounded up: a frame up to 1 ms
-  // late, never a spin for the rest.
-  const int64_t longestWait_ms = frontend->idleBetweenFrames ? INT32_MAX : 10;
+  // On a timer. Between frames the front-end waits for its input, which
+  // ends the wait as it comes, as `wake` does: one wake-up a frame when
+  // nothing comes. Waits are whole milliseconds, rounded up: a frame up to
+  // 1 ms late, never a spin for the rest.
   int64_t nextFrame = pace::wallNow_ns();
   while (!display.stopRequested.load(std::memory_order_acquire)) {
     int64_t now = pace::wallNow_ns();
@@ -354,7 +354,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     int wait_ms = frame_us != 0 && !frontend->idleBetweenFrames ? 10 : -1;
     if (frame_us != 0 && ready) {
       const int64_t left = (nextFrame - now + 999'999) / 1'000'000;
-      wait_ms = int(left < 0 ? 0 : std::min(left, longestWait_ms));
+      wait_ms = int(std::clamp<int64_t>(left, 0, INT32_MAX));
     }
     frontend->pollInput(frontend->context, wait_ms);
   }
