@@ -4,12 +4,15 @@
 # shows the warning of flashing (a few still colours and the warning's text,
 # read back in the window's font) until a key, then the rings; the
 # acceptance is kept in $XDG_STATE_HOME, and the next start goes straight to
-# the rings. Esc at the warning ends with 0 and remembers nothing.
-# Usage: first_run_warning.sh WHIRL1 READ_TEXT DESKTOP_ENTRY
+# the rings. Esc at the warning ends with 0 and remembers nothing. The
+# warning says how often the colours cycle: WHIRL1's about four times a
+# second, WHIRL1B's at the speed just typed (300000: about once a second).
+# Usage: first_run_warning.sh WHIRL1 READ_TEXT DESKTOP_ENTRY WHIRL1B
 set -u
 PROGRAM=$1
 READ_TEXT=$2
 ENTRY=$3
+PROGRAM_B=$4
 . "$(dirname "$0")/lib.sh"
 need Xvfb xdotool convert compare
 start_xvfb
@@ -43,6 +46,8 @@ warning_shown() {
 start
 wait_for 10 warning_shown || fail "no warning in the window; it reads: $(cat "$WORK/warn.txt")"
 grep -q 'photosensitive epilepsy' "$WORK/warn.txt" || fail "the warning does not say whom it endangers: $(cat "$WORK/warn.txt")"
+says() { tr '\n' ' ' < "$WORK/warn.txt" | tr -s ' ' | grep -q "$1"; }
+says 'to colour about four times a second\.' || fail "the warning gives WHIRL1 no rate of four a second: $(cat "$WORK/warn.txt")"
 colours=$(convert "$WORK/warn.png" -unique-colors -format '%w' info:)
 main=$(convert "$WORK/warn.png" -format %c histogram:info:- |
   awk '/#000000|#AAAAAA|#AA0000|#FFFFFF/ { n += $1 } { all += $1 } END { printf "%d", 100 * n / all }')
@@ -86,3 +91,21 @@ wait_for 10 ended || fail "Esc at the warning did not end the program"
 [ "$(cat "$WORK/rc")" = 0 ] || fail "Esc at the warning: exit code $(cat "$WORK/rc"), not 0"
 [ -e "$accepted" ] && fail "Esc at the warning kept an acceptance"
 echo "declined with Esc: PASS"
+
+# WHIRL1B, its speed given on standard input: the rate of that speed.
+rm -rf "$state"
+rm -f "$WORK/rc"
+( printf '300000\n' | env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT -u WHIRL_PACE WHIRL_WARN=1 XDG_STATE_HOME="$state" \
+    "$PROGRAM_B" > "$WORK/out" 2>&1; echo $? > "$WORK/rc" ) &
+wait_for 15 find_window WHIRL1B || fail "no window titled WHIRL1B appeared: $(cat "$WORK/out")"
+SHOT_WINDOW=$WINDOW
+b_warning_shown() {
+  shot warn
+  "$READ_TEXT" "$WORK/warn.png" > "$WORK/warn.txt" && grep -q 'Press any key to start WHIRL1B\.' "$WORK/warn.txt"
+}
+wait_for 10 b_warning_shown || fail "WHIRL1B shows no warning; it reads: $(cat "$WORK/warn.txt")"
+says 'to colour about once a second\.' || fail "WHIRL1B at 300000 is not said to cycle once a second: $(cat "$WORK/warn.txt")"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+xdotool key Escape
+wait_for 10 ended || fail "Esc at WHIRL1B's warning did not end it"
+echo "WHIRL1B's rate at 300000: PASS"
