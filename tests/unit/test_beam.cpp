@@ -336,7 +336,9 @@ TEST(Timeline, ReadsNeverSeeAHalfWrittenState) {
   });
   uint64_t whole = 0, torn = 0;
   timeline::DacState state;
-  while (!done.load()) {
+  // Until a state has been read at least once: on a busy machine the writer
+  // may be done before this thread first runs.
+  while (!done.load() || whole == 0) {
     const uint64_t n = timeline::published();
     if (n == 0 || !timeline::read(n - 1, state)) continue;
     ++whole;
