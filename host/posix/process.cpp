@@ -28,6 +28,8 @@
 #include "host/posix/screensaver.h"
 #include "host/posix/settings.h"
 #include "host/posix/terminal.h"
+#include "machine/key_buffer.h"
+#include "machine/keycodes.h"
 
 namespace {
 
@@ -154,6 +156,55 @@ bool windowExpected() {
 
 bool keysFromWindowOnly = false;
 
+// TERM or HUP, taken by endSignalLoop: the program's own end gives the exit
+// code 128 + it.
+std::atomic<int> endSignal{0};
+// The program's own end has this long to begin, and then to finish, after
+// TERM or HUP; else it is ended as by any other such signal.
+constexpr int kSignalEndBegins_ms = 1000;
+constexpr int kSignalEndFinishes_ms = 5000;
+
+// True when `ms` passed without another of `signals` (a second one: the
+// user insists) or `done` becoming true.
+bool waitQuietly(const sigset_t& signals, int ms, bool (*done)()) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (done()) return false;
+    const timespec tick{0, 10'000'000};
+    if (sigtimedwait(&signals, nullptr, &tick) > 0) return false;
+  }
+  return true;
+}
+
+// With a screenshot asked, TERM and HUP end the program through its own end,
+// as a key does, so that the screenshot is written: the key that ends it
+// whatever it is doing (as when its window is closed) is pushed, and the end
+// taken over here only if it does not come in time (at WHIRL1B's prompt,
+// where there is no picture to write, say).
+void endSignalLoop(sigset_t signals) {
+  int sig = 0;
+  while (sigwait(&signals, &sig) != 0) {}
+  endSignal.store(sig);
+  keybuf::pushEnding(keys::kEscape);
+  if (!waitQuietly(signals, kSignalEndBegins_ms, [] { return ending.load(); }) && ending.load())
+    waitQuietly(signals, kSignalEndFinishes_ms, [] { return false; });
+  posix::removePendingReplacement();
+  runHooks(true);
+  _exit(128 + sig);
+}
+
+// Blocks TERM and HUP (those not ignored at start) on this thread, before
+// any other starts, and takes them on a thread of their own.
+void startEndSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int sig : {SIGTERM, SIGHUP}) {
+    struct sigaction was;
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaddset(&signals, sig);
+  }
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread(endSignalLoop, signals).detach();
+}
+
 extern "C" void onTerminatingSignal(int sig) {
   posix::removePendingReplacement();
   runHooks(true);
@@ -262,6 +313,8 @@ StartState start(bool screensaverModule) {
   started.outputRedirected = !outputIsTerminal;
   const char* term = posix::settings().term;
   outputTakesSequences = outputIsTerminal && !(term && std::strcmp(term, "dumb") == 0);
+  // Before any other thread starts, so that all have them blocked.
+  if (posix::given(posix::settings().screenshot)) startEndSignals();
   startJobControl();
   installSignalHandlers();
   std::atexit(restoreAtExit);
@@ -278,7 +331,11 @@ void addRestoreHook(RestoreHook hook, bool signalSafe) { ending::addRestoreHook(
 void runRestoreHooks() { runHooks(false); }
 
 int screenshotAndExitCode(int code, std::string& message) {
-  if (!writeScreenshotIfAsked(message)) code = 1;
+  if (!writeScreenshotIfAsked(message)) {
+    code = 1;
+  } else if (const int sig = endSignal.load()) {
+    code = 128 + sig;  // ended by TERM or HUP through the program's own end
+  }
   return ending::codeAfterLostDisplay(code, message);
 }
 

@@ -47,6 +47,42 @@ TEST(TerminalExit, EverySignalThatEndsTheProgramPutsTheModesBack) {
   }
 }
 
+// TERM and HUP end the program through its own end, as a key does: the
+// screenshot asked for is written, and the exit code is still 128 + the
+// signal. At WHIRL1B's prompt, with no picture, the end comes all the same.
+TEST(TerminalExit, TermAndHupWriteTheScreenshotAsAKeyDoes) {
+  char made[] = "/tmp/whirl-shot-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string shot = std::string(made) + "/end.png";
+  const struct {
+    const char* program;
+    const char* display;
+    int sig;
+    bool written;
+  } table[] = {
+      {WHIRL1_PATH, "WHIRL_DISPLAY=headless", SIGTERM, true},
+      {WHIRL1_PATH, "WHIRL_DISPLAY=terminal", SIGHUP, true},
+      {WHIRL1_PATH, "WHIRL_DISPLAY=terminal", SIGTERM, true},
+      {WHIRL1B_PATH, "WHIRL_DISPLAY=headless", SIGTERM, false},  // at the prompt
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(testing::Message() << row.program << " " << row.display << " " << strsignal(row.sig));
+    std::remove(shot.c_str());
+    PtyRun run = startOnPty(row.program, {row.display, "COLORTERM=truecolor", "WHIRL_SCREENSHOT=" + shot});
+    readFor(run.master, 900);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(run.pid, row.sig);
+    expectEndWithModesBack(run, 128 + row.sig);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
+    std::ifstream png(shot, std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(png.good() && std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0, row.written);
+  }
+  std::remove(shot.c_str());
+  rmdir(made);
+}
+
 TEST(TerminalExit, ASigcontRightAfterTheSigtermTakesNothingBack) {
   // GNU timeout sends SIGCONT right after SIGTERM: the resume must not take
   // the terminal again once the end has put it back. The race is narrow, so
