@@ -89,12 +89,4 @@ const ModeRow& chooseMode(const TerminalFacts& facts, const char* forced);
 // The rows a mode falls back to in turn, when it cannot show a frame.
 const ModeRow& fallbackOf(const ModeRow& row);
 
-// Each mode's object, defined in its own file.
-TerminalMode& kittyMode();
-TerminalMode& sixelMode();
-TerminalMode& sixelRedrawnMode();
-TerminalMode& paletteMode();
-TerminalMode& trueColourMode();
-TerminalMode& colour256Mode();
-
 }  // namespace term

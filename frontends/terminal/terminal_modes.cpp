@@ -4,7 +4,16 @@
 
 namespace term {
 
-// A new mode is its own file and a row here, where the automatic order puts it.
+// Each mode's object, defined in its own file.
+TerminalMode& kittyMode();
+TerminalMode& sixelMode();
+TerminalMode& sixelRedrawnMode();
+TerminalMode& paletteMode();
+TerminalMode& trueColourMode();
+TerminalMode& colour256Mode();
+
+// A new mode is its own file, its object above and a row here, where the
+// automatic order puts it.
 const ModeRow kTerminalModes[] = {
     {"kitty", true, "terminal: kitty graphics, a frame a DAC state", false, kittyMode, "truecolor"},
     {"sixel", true, "terminal: sixel in shared colour registers", false, sixelMode, "sixel-redrawn"},

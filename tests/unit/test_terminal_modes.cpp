@@ -264,9 +264,10 @@ TEST(TerminalModes, TheSixelImageIsBounded) {
   TerminalFacts facts;
   facts.report = parsed("\x1b[?1070;2$y\x1b[?1;0;256S\x1b[6;4095;4095t\x1b[?62;4c");
   std::string restore, out;
-  term::sixelMode().setUp(facts, restore);
-  term::sixelMode().fit({80, 24, 4095, 4095, 0, 0});
-  ASSERT_TRUE(term::sixelMode().frame(frame, 0, out));
+  term::TerminalMode& sixel = term::findMode("sixel")->mode();
+  sixel.setUp(facts, restore);
+  sixel.fit({80, 24, 4095, 4095, 0, 0});
+  ASSERT_TRUE(sixel.frame(frame, 0, out));
   EXPECT_NE(out.find("\"1;1;2560;1920#"), std::string::npos);
 }
 
@@ -297,9 +298,10 @@ TEST(TerminalModes, AModeThatCannotShowTheFrameGivesWay) {
   EXPECT_NE(out.find("48;2;255;0;0"), std::string::npos);  // the DAC's entry 250
   // A sixel mode on a terminal too small for the picture in pixels.
   facts.report = parsed("\x1b[?1070;2$y\x1b[?62;4c");
-  term::sixelMode().setUp(facts, restore);
-  term::sixelMode().fit({20, 10, 8, 16, 0, 0});
-  EXPECT_FALSE(term::sixelMode().frame(frame, 0, out));
+  term::TerminalMode& sixel = term::findMode("sixel")->mode();
+  sixel.setUp(facts, restore);
+  sixel.fit({20, 10, 8, 16, 0, 0});
+  EXPECT_FALSE(sixel.frame(frame, 0, out));
 }
 
 }  // namespace
