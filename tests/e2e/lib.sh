@@ -60,9 +60,15 @@ start_weston() {
     --idle-time=0 --socket="$WESTON_SOCKET" --config="$WORK/weston.ini" > "$WORK/weston.log" 2>&1 &
   WESTON_PID=$!
   wait_for 10 test -S "$WESTON_RUNTIME/$WESTON_SOCKET" || fail "weston did not come up: $(tail -3 "$WORK/weston.log")"
+  # Its socket is there before it answers, and the window waits 1 s at most
+  # for an answer: on a loaded machine the program would go on without it.
+  wait_for 10 answers on_weston || fail "weston does not answer: $(tail -3 "$WORK/weston.log")"
 }
 # on_weston COMMAND...: runs COMMAND as a client of that compositor.
 on_weston() { XDG_RUNTIME_DIR="$WESTON_RUNTIME" WAYLAND_DISPLAY="$WESTON_SOCKET" "$@"; }
+# answers COMMAND...: COMMAND (a client's environment) reaches a compositor
+# that answers, within 2 s.
+answers() { "$@" timeout 2 weston-info > /dev/null 2>&1; }
 
 TMUX_SOCKET="whirl-e2e-$$"
 tm() { tmux -L "$TMUX_SOCKET" "$@"; }

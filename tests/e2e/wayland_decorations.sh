@@ -11,7 +11,7 @@ set -u
 PROGRAM=$1
 PICTURE_BLOCKS=$2
 . "$(dirname "$0")/lib.sh"
-need weston weston-debug Xvfb xdotool tmux convert import
+need weston weston-debug weston-info Xvfb xdotool tmux convert import
 start_xvfb
 # weston's own X window, 1024x768 at the X screen's top left, so that its
 # output's pixels are the screen's.
@@ -26,7 +26,7 @@ wait_for 10 test -S "$WESTON_RUNTIME/$WESTON_SOCKET" || {
   echo "SKIP: weston's X11 back-end does not start: $(tail -3 "$WORK/weston.log")"
   exit 77
 }
-on_weston() { XDG_RUNTIME_DIR="$WESTON_RUNTIME" WAYLAND_DISPLAY="$WESTON_SOCKET" "$@"; }
+wait_for 10 answers on_weston || fail "weston does not answer: $(tail -3 "$WORK/weston.log")"
 RUN="env -u DISPLAY -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT XDG_RUNTIME_DIR=$WESTON_RUNTIME WAYLAND_DISPLAY=$WESTON_SOCKET"
 
 # The window's picture ("x y width height") and the title bar above it, as

@@ -8,7 +8,7 @@
 set -u
 PROGRAM=$1
 . "$(dirname "$0")/lib.sh"
-need mutter dbus-run-session tmux
+need mutter dbus-run-session tmux weston-info
 MUTTER_RUNTIME="$WORK/runtime"
 MUTTER_SOCKET="whirl-e2e-$$"
 mkdir -m 700 "$MUTTER_RUNTIME"
@@ -20,6 +20,8 @@ wait_for 15 test -S "$MUTTER_RUNTIME/$MUTTER_SOCKET" || {
   echo "SKIP: mutter does not start: $(tail -3 "$WORK/mutter.log")"
   exit 77
 }
+wait_for 10 answers env XDG_RUNTIME_DIR="$MUTTER_RUNTIME" WAYLAND_DISPLAY="$MUTTER_SOCKET" ||
+  fail "mutter does not answer: $(tail -3 "$WORK/mutter.log")"
 
 rerun_in_terminal "env -u DISPLAY -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT XDG_RUNTIME_DIR=$MUTTER_RUNTIME \
   WAYLAND_DISPLAY=$MUTTER_SOCKET WAYLAND_DEBUG=1 WHIRL_STATS=1 '$PROGRAM' 2> '$WORK/log'"

@@ -7,7 +7,7 @@
 set -u
 PROGRAM=$1
 . "$(dirname "$0")/lib.sh"
-need sway convert
+need sway convert weston-info
 HOME_DIR="$WORK/sway"
 mkdir -p "$HOME_DIR/runtime"
 chmod 700 "$HOME_DIR/runtime"
@@ -27,6 +27,7 @@ SWAY_PID=$!
 trap 'kill "$SWAY_PID" 2>/dev/null; [ -n "${RUN_PID:-}" ] && kill "$RUN_PID" 2>/dev/null; cleanup' EXIT
 socket() { SOCKET=$(cd "$HOME_DIR/runtime" && ls wayland-* 2>/dev/null | grep -v '\.lock$' | head -1); [ -n "$SOCKET" ]; }
 wait_for 15 socket || { echo "SKIP: sway does not start: $(tail -3 "$WORK/sway.log")"; exit 77; }
+wait_for 10 answers "${AS[@]}" WAYLAND_DISPLAY="$SOCKET" || fail "sway does not answer: $(tail -3 "$WORK/sway.log")"
 
 "${AS[@]}" WAYLAND_DISPLAY="$SOCKET" WAYLAND_DEBUG=1 "$HOME_DIR/whirl1" < /dev/null > /dev/null 2> "$WORK/log" &
 RUN_PID=$!
