@@ -69,9 +69,13 @@ bool surfaceTakesXrgb(SDL_Window* window) {
          surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
 }
 
-// The rest of opening, whichever way the frames are drawn.
+// The rest of opening, whichever way the frames are drawn. The window is
+// watched from here on: making a GL renderer for it, SDL replaces it with a
+// new X window, and the first one's end is no close.
 bool opened(Window& win, int* frame_us) {
   if (!win.saver) {  // the screensaver's window keeps its owner's pointer and keys
+    watchOwnWindow(win.window);
+    setIcon(win.window);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
   }
@@ -155,10 +159,6 @@ bool openWindow(void* context, const char* title, int* frame_us) {
     noteOpenFailure("no window", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
-  }
-  if (!win.saver) {
-    watchOwnWindow(win.window);
-    setIcon(win.window);
   }
   if (!displayHasGpu(win.window) && surfaceTakesXrgb(win.window)) {
     win.onSurface = true;
