@@ -91,6 +91,7 @@ for run in 1 2 3; do
     [ "$("$ROW_PHASES" "$WORK/last.png" | grep -vc ' -$')" -ge 150 ] && { found=1; break; }
   done
   [ -n "$found" ] || fail "Wayland: no capture of the output shows the picture ($(cat "$WORK/frames.out"))"
+  echo "Wayland, run $run: $(cat "$WORK/frames.out"); the picture last in capture $f from the end"
   check_last "Wayland, run $run" "$WORK/last.png"
 done
 echo "Wayland: PASS"

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -51,32 +52,39 @@ int main(int argc, char** argv) {
   }
   const unsigned w = unsigned(attributes.width), h = unsigned(attributes.height);
   signal(SIGTERM, onTerm);
-  std::deque<std::vector<uint8_t>> kept;
-  std::vector<uint8_t> rgb(size_t(w) * h * 3);
+  // Kept as the server sends them, 32 bits a pixel (a 24-bit screen's
+  // ZPixmap), and converted only when written: a capture costs a copy and a
+  // comparison, so that none of a compositor's frames is missed.
+  std::deque<std::vector<uint32_t>> kept;
+  std::vector<uint32_t> pixels(size_t(w) * h);
   unsigned long taken = 0;
   while (!endAsked) {
     XImage* image = XGetImage(display, window, 0, 0, w, h, AllPlanes, ZPixmap);
     if (!image) break;
-    ++taken;
-    for (unsigned y = 0; y < h; ++y) {
-      for (unsigned x = 0; x < w; ++x) {
-        const unsigned long p = XGetPixel(image, int(x), int(y));
-        uint8_t* to = &rgb[(size_t(y) * w + x) * 3];
-        to[0] = uint8_t(p >> 16);
-        to[1] = uint8_t(p >> 8);
-        to[2] = uint8_t(p);
-      }
+    if (image->bits_per_pixel != 32) {
+      std::fprintf(stderr, "last_frames: %d bits a pixel, not 32\n", image->bits_per_pixel);
+      return 1;
     }
+    ++taken;
+    for (unsigned y = 0; y < h; ++y)
+      std::memcpy(&pixels[size_t(y) * w], image->data + size_t(y) * size_t(image->bytes_per_line), size_t(w) * 4);
     XDestroyImage(image);
-    if (kept.empty() || kept.back() != rgb) {
-      kept.push_back(rgb);
+    if (kept.empty() || kept.back() != pixels) {
+      kept.push_back(pixels);
       if (kept.size() > count) kept.pop_front();
     }
   }
   XCloseDisplay(display);
   int n = 0;
-  for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-    if (!writePng(std::string(argv[2]) + "/" + std::to_string(++n) + ".png", *it, w, h)) return 1;
+  std::vector<uint8_t> rgb(size_t(w) * h * 3);
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    for (size_t i = 0; i < it->size(); ++i) {
+      rgb[3 * i] = uint8_t((*it)[i] >> 16);
+      rgb[3 * i + 1] = uint8_t((*it)[i] >> 8);
+      rgb[3 * i + 2] = uint8_t((*it)[i]);
+    }
+    if (!writePng(std::string(argv[2]) + "/" + std::to_string(++n) + ".png", rgb, w, h)) return 1;
+  }
   std::printf("%lu captures, the last %d that differ kept\n", taken, n);
   return 0;
 }
