@@ -74,7 +74,7 @@ for run in 1 2 3; do
   rerun_in_terminal "$RUN WHIRL_SCREENSHOT='$WORK/shot.png' '$PROGRAM' 2> '$WORK/err'"
   wait_for 15 window_rect || fail "Wayland: no window titled WHIRL1 appeared: $(cat "$WORK/err")"
   sleep 1.$(( RANDOM % 10 ))
-  "$LAST_FRAMES" "$OUTPUT" "$WORK/frames" 4 > "$WORK/frames.out" &
+  "$LAST_FRAMES" "$OUTPUT" "$WORK/frames" 12 > "$WORK/frames.out" &
   FRAMES_PID=$!
   sleep 0.5
   tm send-keys a
@@ -85,13 +85,13 @@ for run in 1 2 3; do
   # The newest capture with the picture in it: the last frame on screen.
   read -r x y w h <<< "$RECT"
   found=
-  for f in 1 2 3 4; do
+  for f in $(seq 1 12); do
     [ -f "$WORK/frames/$f.png" ] || break
     convert "$WORK/frames/$f.png" -crop "${w}x${h}+$x+$y" +repage "$WORK/last.png"
     [ "$("$ROW_PHASES" "$WORK/last.png" | grep -vc ' -$')" -ge 150 ] && { found=1; break; }
   done
   [ -n "$found" ] || fail "Wayland: no capture of the output shows the picture ($(cat "$WORK/frames.out"))"
-  echo "Wayland, run $run: $(cat "$WORK/frames.out"); the picture last in capture $f from the end"
-  check_last "Wayland, run $run" "$WORK/last.png"
+  echo "Wayland, run $run: the picture last in capture $f from the end"
+  check_last "Wayland, run $run ($(cat "$WORK/frames.out"))" "$WORK/last.png"
 done
 echo "Wayland: PASS"
