@@ -38,11 +38,13 @@ void applyOptions(const char* frontends, host::Settings& into) {
     const Option* option = optionNamed(kept[i]);
     if (!option) continue;
     const Setting* setting = find(option->setting);
+    // Each literal under 16 bytes: the compiler may store a longer one cut at
+    // 16, and the cut reads as a misspelt word in the binary (lintian).
     std::string why;
     if (i + 1 >= keptCount) {
       // The brackets of the setting's own refusal: "(use ...)".
       const std::string said = refusal(*setting, "", frontends);
-      why = "whirl: the option " + shown(kept[i]) + " needs a value" +
+      why = "whirl: option " + shown(kept[i]) + " needs a value" +
             said.substr(std::strlen(setting->name) + std::strlen("= is not ") + std::strlen(setting->isNot)) + "\n";
     } else {
       const char* value = kept[++i];
@@ -50,7 +52,7 @@ void applyOptions(const char* frontends, host::Settings& into) {
       if (give(*setting, value, frontends, into, why)) continue;
       // "whirl: NAME=VALUE is not ...": the same words, of the option.
       const size_t said = std::strlen("whirl: ") + std::strlen(setting->name) + 1 + shown(value).size();
-      why = "whirl: the option " + shown(option->name) + " " + shown(value) + why.substr(said);
+      why = "whirl: option " + shown(option->name) + " " + shown(value) + why.substr(said);
     }
     if (into.refusal.empty()) {
       into.refusal = why;
