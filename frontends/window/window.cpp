@@ -291,9 +291,9 @@ Window theWindow;
 
 }  // namespace
 
-// No close: the process ends right after, and the display server takes the
-// window away as the connection closes, sooner than tearing down SDL and GL
-// (or waiting for a frame being drawn) would.
+// No close: once the last frame is on the screen the process ends, and the
+// display server takes the window away as the connection closes, sooner
+// than tearing down SDL and GL would.
 extern const Frontend kWindowFrontend{.name = "window",
                                       .context = &theWindow,
                                       .open = openWindow,
