@@ -39,6 +39,7 @@ struct Terminal {
   std::atomic<bool> modesTaken{false};  // raw mode is set now, to be put back
   // Set by the main thread or by the resume hook's thread, read by both.
   std::atomic<bool> readerStarted{false};
+  std::atomic<bool> readerEnded{false};  // the terminal is gone: nothing more is read
   TerminalKeyDecoder decoder;        // the start-up drain's, then the reader thread's
   // A cursor-position report asked for and its answer.
   std::mutex reportMutex;
@@ -134,6 +135,7 @@ void tickReplies(int64_t now_ms, std::vector<uint16_t>& codes) {
 // (nohup, a shell's disown), nothing else would ever end it. Otherwise the
 // hang-up's own signal, sent with it, is given a moment to end it first.
 [[noreturn]] void terminalGone() {
+  terminal.readerEnded.store(true);
   struct sigaction hangUp;
   if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -155,6 +157,7 @@ void readerLoop() {
     int ready = poll(&fd, 1, timeout_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
+      terminal.readerEnded.store(true);
       return;
     }
     codes.clear();
@@ -173,6 +176,19 @@ void readerLoop() {
     }
     for (uint16_t code : codes) keybuf::pushWaiting(code);
   }
+}
+
+// At the end answers still coming are waited for, up to this long, and
+// taken by the reader as ever, so that none is left for the shell to show.
+constexpr int64_t kAnswersAtEnd_ms = 3000;
+
+// Restore hook, before the modes are put back.
+void awaitAnswersUnderWay() {
+  if (!terminal.filtering.load() || !terminal.readerStarted.load()) return;
+  const int64_t end = steadyNow_ms() + kAnswersAtEnd_ms;
+  std::unique_lock<std::mutex> lock(terminal.queryMutex);
+  for (int64_t now; !terminal.readerEnded.load() && terminal.replies.answersUnderWay(now = steadyNow_ms()) && now < end;)
+    terminal.queryEnded.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 // What the terminal holds already (keys typed before the start) goes into the
@@ -284,6 +300,7 @@ void startTerminalInput() {
   if (tcgetattr(STDIN_FILENO, &terminal.savedModes) != 0) return;
   terminal.modesSaved = true;
   host::addRestoreHook(restoreModes, true);
+  host::addRestoreHook(awaitAnswersUnderWay, false);  // run first: newest first
   posix::addSuspendHook(suspendModes);
   termios raw = terminal.savedModes;
   // Keys arrive one by one, unechoed, with Ctrl-C and Ctrl-Z as bytes;

@@ -116,6 +116,12 @@ class TerminalReplyParser {
   bool holding() const { return state_ == State::Escape || state_ == State::Csi || state_ == State::C2; }
   // Inside a string (OSC, APC, DCS, ...), waiting for its end.
   bool inString() const { return state_ == State::String || state_ == State::StringEscape; }
+  // Answers are still coming at `now_ms`: one is under way, or a query's
+  // have not all come and the last came less than kLateAnswer_ms ago.
+  bool answersUnderWay(int64_t now_ms) const {
+    return inString() || privateCsi() || (holding() && likely_) ||
+           (queryOpen_ && now_ms - lastAnswer_ms_ < kLateAnswer_ms);
+  }
 
  private:
   enum class State { Ground, C2, Escape, String, StringEscape, Csi };

@@ -246,6 +246,67 @@ TEST(TerminalExit, AnswersOnASlowLineAreNeverKeys) {
   }
 }
 
+// A key typed while the answers still come a byte a millisecond: the
+// program ends on it, but only once the last answer is in, so that none is
+// left for the shell to show.
+TEST(TerminalExit, AKeyDuringSlowAnswersEndsOnceTheyAreIn) {
+  std::vector<std::string> answers;
+  for (int entry = 16; entry < 76; ++entry) answers.push_back("\x1b]4;" + std::to_string(entry) + ";rgb:8787/0000/d7d7\x1b\\");
+  answers.push_back(kDa1);
+  PtyRun run = startWhirl1();
+  std::atomic<bool> stop{false}, asked{false};
+  std::thread drain([&] {
+    std::string shown;
+    while (!stop.load()) {
+      shown += readFor(run.master, 20);
+      if (shown.find("\x1b[c") != std::string::npos) asked.store(true);
+    }
+  });
+  for (int i = 0; i < 200 && !asked.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!asked.load()) {
+    stop.store(true);
+    drain.join();
+    kill(run.pid, SIGKILL);
+    waitExit(run.pid, 5);
+    FAIL() << "the program asked nothing";
+  }
+  // When the program ends, seen as it happens.
+  int status = 0;
+  std::atomic<bool> exited{false};
+  std::chrono::steady_clock::time_point exitedAt;
+  std::thread watch([&] {
+    for (int i = 0; i < 2000 && !exited.load(); ++i) {
+      if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
+        exitedAt = std::chrono::steady_clock::now();
+        exited.store(true);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  // The key between two answers, a third of the way in.
+  for (size_t i = 0; i < answers.size(); ++i) {
+    if (i == answers.size() / 3) {
+      EXPECT_EQ(write(run.master, "q", 1), 1);
+    }
+    for (char c : answers[i]) {
+      if (write(run.master, &c, 1) != 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  const auto allSent = std::chrono::steady_clock::now();
+  watch.join();
+  if (!exited.load()) waitExit(run.pid, 1);  // killed: a hang fails below, not the run
+  EXPECT_TRUE(exited.load()) << "still running 10 s after the key";
+  EXPECT_GT(exitedAt, allSent - std::chrono::milliseconds(30)) << "it ended while answers were still coming";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the key did not end it with 0";
+  stop.store(true);
+  drain.join();
+  termios after;
+  ASSERT_EQ(tcgetattr(run.master, &after), 0);
+  EXPECT_TRUE(sameModes(after, run.before));
+  close(run.master);
+}
+
 // Where a terminal's parser is after `bytes`: in no sequence (true), or
 // inside one, or a string (OSC, DCS, APC) was broken by an ESC that is not
 // its ST (false, `why` says which).
