@@ -8,6 +8,25 @@ namespace timeline {
 
 namespace {
 
+// The slots are sequence locks: relaxed words between a release fence and a
+// release store, or an acquire load and an acquire fence. ThreadSanitizer
+// models no fences, so under it every access of a slot is sequentially
+// consistent instead, which orders them the same without a fence.
+#if defined(__SANITIZE_THREAD__)
+#define WHIRL_NO_FENCES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WHIRL_NO_FENCES 1
+#endif
+#endif
+#ifdef WHIRL_NO_FENCES
+constexpr std::memory_order kWord = std::memory_order_seq_cst;
+inline void fence(std::memory_order) {}
+#else
+constexpr std::memory_order kWord = std::memory_order_relaxed;
+inline void fence(std::memory_order order) { std::atomic_thread_fence(order); }
+#endif
+
 constexpr int kDacWords = 256 * 3 / 8;
 constexpr int kScreenWords = vga::kScreenBytes / 8;
 
@@ -46,13 +65,13 @@ void storeWords(std::atomic<uint64_t>* words, const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
     uint64_t w;
     std::memcpy(&w, bytes + 8 * i, 8);
-    words[i].store(w, std::memory_order_relaxed);
+    words[i].store(w, kWord);
   }
 }
 
 void loadWords(const std::atomic<uint64_t>* words, uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
-    uint64_t w = words[i].load(std::memory_order_relaxed);
+    uint64_t w = words[i].load(kWord);
     std::memcpy(bytes + 8 * i, &w, 8);
   }
 }
@@ -60,8 +79,8 @@ void loadWords(const std::atomic<uint64_t>* words, uint8_t* bytes, int count) {
 void publishScreen() {
   Screen& s = line.screen;
   const uint64_t v = s.version.load(std::memory_order_relaxed);
-  s.version.store(v + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  s.version.store(v + 1, kWord);
+  fence(std::memory_order_release);
   storeWords(s.words, vga::screenMemory, kScreenWords);
   s.version.store(v + 2, std::memory_order_release);
 }
@@ -84,10 +103,10 @@ void publish(int64_t emulated_ps, int64_t due_ns) {
   line.dataWritesSeen = vga::dacPortCounts.dataWrites;
   const uint64_t s = line.next++;
   Slot& slot = line.slots[s % kRing];
-  slot.version.store(2 * s + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  slot.emulated_ps.store(emulated_ps, std::memory_order_relaxed);
-  slot.due_ns.store(due_ns, std::memory_order_relaxed);
+  slot.version.store(2 * s + 1, kWord);
+  fence(std::memory_order_release);
+  slot.emulated_ps.store(emulated_ps, kWord);
+  slot.due_ns.store(due_ns, kWord);
   storeWords(slot.rgb, &vga::dacRgb[0][0], kDacWords);
   slot.version.store(2 * s + 2, std::memory_order_release);
   line.published.store(s + 1, std::memory_order_release);
@@ -107,11 +126,11 @@ bool read(uint64_t sequence, DacState& out, bool withColours) {
   const uint64_t whole = 2 * sequence + 2;
   if (slot.version.load(std::memory_order_acquire) != whole) return false;
   out.sequence = sequence;
-  out.emulated_ps = slot.emulated_ps.load(std::memory_order_relaxed);
-  out.due_ns = slot.due_ns.load(std::memory_order_relaxed);
+  out.emulated_ps = slot.emulated_ps.load(kWord);
+  out.due_ns = slot.due_ns.load(kWord);
   if (withColours) loadWords(slot.rgb, &out.rgb[0][0], kDacWords);
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return slot.version.load(std::memory_order_relaxed) == whole;
+  fence(std::memory_order_acquire);
+  return slot.version.load(kWord) == whole;
 }
 
 bool readScreen(uint8_t out[vga::kScreenBytes], uint64_t& generation) {
@@ -119,8 +138,8 @@ bool readScreen(uint8_t out[vga::kScreenBytes], uint64_t& generation) {
   const uint64_t v = s.version.load(std::memory_order_acquire);
   if ((v & 1) || v / 2 <= generation) return false;
   loadWords(s.words, out, kScreenWords);
-  std::atomic_thread_fence(std::memory_order_acquire);
-  if (s.version.load(std::memory_order_relaxed) != v) return false;
+  fence(std::memory_order_acquire);
+  if (s.version.load(kWord) != v) return false;
   generation = v / 2;
   return true;
 }

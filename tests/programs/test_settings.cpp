@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -34,9 +33,23 @@ std::string frontendNames() {
   ProgramOptions o;
   o.setEnv = {"WHIRL_DISPLAY=?"};
   const std::string err = runProgram(WHIRL1_PATH, o).err;
-  std::smatch m;
-  if (!std::regex_search(err, m, std::regex(R"(\(use (.*)\))"))) return {};
-  return std::regex_replace(m[1].str(), std::regex(", | or "), ",");
+  const size_t from = err.find("(use "), to = err.rfind(')');
+  if (from == std::string::npos || to == std::string::npos || to < from) return {};
+  // "a, b or c" as "a,b,c".
+  const std::string listed = err.substr(from + 5, to - from - 5);
+  std::string names;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (listed.compare(i, 2, ", ") == 0) {
+      names += ',';
+      i += 1;
+    } else if (listed.compare(i, 4, " or ") == 0) {
+      names += ',';
+      i += 3;
+    } else {
+      names += listed[i];
+    }
+  }
+  return names;
 }
 
 std::vector<std::string> split(const std::string& values) {
@@ -100,18 +113,27 @@ TEST(Settings, TheReadmeAndBothManualPagesListEverySettingWithItsValues) {
   const std::string readme = slurp(SOURCE_DIR "/README.md");
   const std::string pages[] = {slurp(SOURCE_DIR "/docs/man/whirl1.6"), slurp(SOURCE_DIR "/docs/man/whirl1b.6")};
   const std::string frontends = frontendNames();
+  ASSERT_NE(frontends.find("window,"), std::string::npos) << frontends;
   for (int i = 0; i < settingTable::kCount; ++i) {
     const settingTable::Setting& s = settingTable::kTable[i];
     if (!(s.hosts & settingTable::kPosix)) continue;
     SCOPED_TRACE(s.name);
-    std::smatch row;
-    ASSERT_TRUE(std::regex_search(readme, row, std::regex("\\n\\| `" + std::string(s.name) + "` \\|([^\\n]*)")));
+    // README's row: "| `NAME` |..." to the line's end.
+    const size_t at = readme.find("\n| `" + std::string(s.name) + "` |");
+    ASSERT_NE(at, std::string::npos);
+    const std::string row = readme.substr(at + 1, readme.find('\n', at + 1) - at - 1);
     for (const std::string& page : pages) EXPECT_FALSE(manSection(page, s.name).empty());
     for (const std::string& value : split(settingTable::valuesOf(s, frontends.c_str()))) {
-      EXPECT_NE(row[1].str().find("`" + value + "`"), std::string::npos) << "README: " << value;
-      for (const std::string& page : pages)
-        EXPECT_TRUE(std::regex_search(manSection(page, s.name), std::regex("\\n\\.BR? " + value + "( |\\n)")))
-            << "manual page: " << value;
+      EXPECT_NE(row.find("`" + value + "`"), std::string::npos) << "README: " << value;
+      // ".B value" or ".BR value ..." on a line of the section.
+      for (const std::string& page : pages) {
+        const std::string section = manSection(page, s.name);
+        bool found = false;
+        for (const char* macro : {"\n.B ", "\n.BR "})
+          for (const char* after : {" ", "\n"})
+            found = found || section.find(macro + value + after) != std::string::npos;
+        EXPECT_TRUE(found) << "manual page: " << value;
+      }
     }
   }
 }
