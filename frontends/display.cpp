@@ -281,6 +281,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   int64_t interval_ns = frame_us == kFrameAtVblank ? 16'666'667 : int64_t(frame_us < 0 ? -frame_us : frame_us) * 1000;
   std::unique_ptr<WarningFrame> warningFrame;
   std::unique_ptr<WarningScreen> black;
+  const bool stats = host::settings().stats;  // the frames' statistics are kept only for WHIRL_STATS
   // Presents the picture as it stood at wall time `slot` less the latency.
   auto presentAt = [&](int64_t slot) {
     if (!display.pictureReady.load(std::memory_order_acquire)) {
@@ -298,8 +299,8 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     reader->setDisplayInterval(interval_ns);
     if (!reader->compose(mode, slot - kScanoutLatency_ns, out, PixelOrder::Xrgb, &shown)) return;
     frontend->present(frontend->context,
-                      Frame{out, reader->screen(), reader->shownDac(), out ? reader->rowColours() : nullptr});
-    frameStats.add(shown.sequence, shown.rowSequence);
+                      Frame{out, reader->screen(), reader->shownDac(), reader->rowColours()});
+    if (stats) frameStats.add(shown.sequence, shown.rowSequence);
     if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
   };
 

@@ -16,7 +16,7 @@ struct Frame {
   const uint8_t* indices;     // the screen memory shown, 64,000 colour indices
   const uint8_t (*dac)[3];    // the newest DAC state shown (the only one, a frame at a time)
   // Each row's 256 colours (0x00RRGGBB) from the DAC state it shows, rows
-  // of one state sharing one table; null with the pixels.
+  // of one state sharing one table.
   const uint32_t* const* rowColours;
   // The last frame, shown as the display closes at the end: `present`
   // returns once it is on the screen, as far as the front-end can tell.
@@ -42,7 +42,8 @@ struct Frontend {
   // restore hooks put the screen back (the OS frees the rest).
   void (*wake)(void* context);
   // Whether the next present needs `Frame::pixels`; null: always. One that
-  // draws from the indices and the DAC alone spares the conversion.
+  // draws from the indices, through the rows' colours or the DAC, spares the
+  // conversion.
   bool (*wantsPixels)(void* context);
   // True when pollInput has nothing to handle (its keys come from elsewhere
   // and `wake` ends its wait): the display sleeps until the next frame.

@@ -203,7 +203,7 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
   int count = 0;
   for (uint64_t q = last;; --q) {
     const int slot = int(q % kMaxStates);
-    const bool needLookup = out && lookupOf_[slot] != q + 1;
+    const bool needLookup = lookupOf_[slot] != q + 1;
     timeline::DacState& state = states_[count];
     // The newest one's colours always: shownDac() gives them.
     if (!timeline::read(q, state, needLookup || count == 0)) return false;
@@ -222,9 +222,9 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
     // A row from before every state kept shows the oldest kept.
     const uint64_t q = states_[count - 1 - std::max<int>(rowState[y], 0)].sequence;
     if (shown) shown->rowSequence[y] = q;
-    if (!out) continue;
     const uint32_t* lookup = lookups_[q % kMaxStates];
     rowColours_[y] = lookup;
+    if (!out) continue;
     const uint8_t* from = screen_ + y * vga::kWidth;
     uint32_t* to = out + y * vga::kWidth;
     for (int x = 0; x < vga::kWidth; ++x) to[x] = lookup[from[x]];

@@ -59,7 +59,8 @@ class ScanoutReader {
   // a display on a thread of its own passes the present's time less
   // kScanoutLatency_ns), or at the newest state when no pace is kept or none
   // is due by then, into 64,000 pixels (none when `out` is null: only the
-  // screen and the states shown). False when nothing has been published yet.
+  // screen, the states shown and the rows' colours). False when nothing has
+  // been published yet.
   bool compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order = PixelOrder::Xrgb,
                ScanoutShown* shown = nullptr);
 
@@ -71,9 +72,8 @@ class ScanoutReader {
   // state it showed (the only one, in ScanoutMode::Frame).
   const uint8_t* screen() const { return screen_; }
   const uint8_t (*shownDac() const)[3] { return states_[0].rgb; }
-  // After a compose into pixels: each row's 256 colours, in the compose's
-  // pixel order, from the DAC state the row showed; rows of one state share
-  // a table.
+  // After a compose: each row's 256 colours, in the compose's pixel order,
+  // from the DAC state the row showed; rows of one state share a table.
   const uint32_t* const* rowColours() const { return rowColours_; }
 
  private:

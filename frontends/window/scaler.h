@@ -19,12 +19,17 @@ class Scaler {
   // Writes the 320 x 200 0x00RRGGBB `pixels` scaled into `out`, whose rows
   // are `pitch` pixels apart.
   void scale(const uint32_t* pixels, uint32_t* out, int pitch) const;
+  // The same from the 320 x 200 colour `indices`, each row's through its
+  // table of 256 colours: no picture of pixels in between.
+  void scale(const uint8_t* indices, const uint32_t* const* rowColours, uint32_t* out, int pitch) const;
 
   // The source pixel under each of `outputSize` output pixels' centres, of
   // `sourceSize` across.
   static std::vector<uint16_t> sources(int outputSize, int sourceSize);
 
  private:
+  template <class Widen>
+  void scaleRows(uint32_t* out, int pitch, Widen&& widen) const;
   std::vector<uint16_t> columns_, rows_;
   int width_ = 0, height_ = 0;
   uint32_t topByte_ = 0;

@@ -182,9 +182,18 @@ bool openWindow(void* context, const char* title, int* frame_us) {
   return opened(win, frame_us);
 }
 
+// The frame scaled into `out`: from its indices through the rows' colours,
+// which the display builds for every frame, or from its pixels.
+void scaleFrame(const Window& win, const Frame& frame, uint32_t* out, int pitch) {
+  if (frame.rowColours)
+    win.scaler.scale(frame.indices, frame.rowColours, out, pitch);
+  else
+    win.scaler.scale(frame.pixels, out, pitch);
+}
+
 // The picture scaled into the window's surface, black around it; the update
 // returns once the X server has drawn it.
-void presentOnSurface(Window& win, const uint32_t* pixels) {
+void presentOnSurface(Window& win, const Frame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(win.window);  // a new one after a resize
   if (!surface) return;
   const PictureRect dest = pictureRect(surface->w, surface->h);
@@ -192,14 +201,14 @@ void presentOnSurface(Window& win, const uint32_t* pixels) {
   const int pitch = surface->pitch / 4;
   uint32_t* top = static_cast<uint32_t*>(surface->pixels);
   fillAround(top, pitch, surface->w, surface->h, dest, 0);
-  win.scaler.scale(pixels, top + size_t(dest.y) * size_t(pitch) + size_t(dest.x), pitch);
+  scaleFrame(win, frame, top + size_t(dest.y) * size_t(pitch) + size_t(dest.x), pitch);
   SDL_UpdateWindowSurface(win.window);
 }
 
 // The picture scaled into the texture, which the renderer copies 1:1 onto
 // the black. The last frame is drawn twice where presents wait for the
 // vertical blank: the second returns once the first is on the screen.
-void presentThroughRenderer(Window& win, const uint32_t* pixels, bool last) {
+void presentThroughRenderer(Window& win, const Frame& frame) {
   int w, h;
   if (SDL_GetRendererOutputSize(win.renderer, &w, &h) != 0) return;
   const PictureRect dest = pictureRect(w, h);
@@ -208,10 +217,10 @@ void presentThroughRenderer(Window& win, const uint32_t* pixels, bool last) {
   int pitch = 0;
   if (SDL_LockTexture(win.texture, nullptr, &texels, &pitch) != 0) return;
   win.scaler.resize(win.textureWidth, win.textureHeight);
-  win.scaler.scale(pixels, static_cast<uint32_t*>(texels), pitch / 4);
+  scaleFrame(win, frame, static_cast<uint32_t*>(texels), pitch / 4);
   SDL_UnlockTexture(win.texture);
   const SDL_Rect place{dest.x, dest.y, win.textureWidth, win.textureHeight};
-  for (int i = last && win.vsync ? 2 : 1; i > 0; --i) {
+  for (int i = frame.last && win.vsync ? 2 : 1; i > 0; --i) {
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &place);
@@ -227,9 +236,9 @@ void presentWindow(void* context, const Frame& frame) {
     win.shown = true;
   }
   if (win.onSurface) {
-    presentOnSurface(win, frame.pixels);
+    presentOnSurface(win, frame);
   } else {
-    presentThroughRenderer(win, frame.pixels, frame.last);
+    presentThroughRenderer(win, frame);
   }
 }
 
@@ -280,6 +289,9 @@ void pollWindow(void* context, int timeout_ms) {
   for (uint16_t c : codes) keybuf::push(c);
 }
 
+// The window scales from the indices through the rows' colours.
+bool windowWantsPixels(void*) { return false; }
+
 // Ends a pollWindow wait from another thread.
 void wakeWindow(void*) {
   SDL_Event e{};
@@ -300,7 +312,7 @@ extern const Frontend kWindowFrontend{.name = "window",
                                       .present = presentWindow,
                                       .pollInput = pollWindow,
                                       .wake = wakeWindow,
-                                      .wantsPixels = nullptr,
+                                      .wantsPixels = windowWantsPixels,
                                       .triedWhenUnnamed = true,
                                       .showsWarning = true,
                                       .showsLastState = true};

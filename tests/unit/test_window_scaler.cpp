@@ -23,9 +23,20 @@ std::vector<uint32_t> noise() {
 // Every output pixel is the source pixel under its centre, unmixed, so the
 // picture has no colour the source lacks, and each source pixel is a block
 // whose sides differ from the others' by a pixel at most: at whole
-// multiples, odd sizes and full screens.
+// multiples, odd sizes and full screens. Scaled from colour indices through
+// each row's own table, the image is the same.
 TEST(WindowScaler, GivesBlocksOfSourcePixelsOnly) {
-  const std::vector<uint32_t> src = noise();
+  std::mt19937 rng(11);
+  std::vector<uint8_t> indices(kW * kH);
+  for (uint8_t& i : indices) i = uint8_t(rng());
+  std::vector<std::vector<uint32_t>> tables(kH, std::vector<uint32_t>(256));
+  std::vector<const uint32_t*> rowColours;
+  for (auto& table : tables) {
+    for (uint32_t& c : table) c = rng() & 0xFFFFFF;
+    rowColours.push_back(table.data());
+  }
+  std::vector<uint32_t> src(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) src[size_t(i)] = tables[size_t(i / kW)][indices[size_t(i)]];
   struct Size {
     int w, h;
   };
@@ -45,6 +56,9 @@ TEST(WindowScaler, GivesBlocksOfSourcePixelsOnly) {
       }
       ASSERT_EQ(out[size_t(y) * size_t(pitch) + size_t(s.w)], 0xDEADBEEFu) << "wrote past the row";
     }
+    std::vector<uint32_t> fromIndices(out.size(), 0xDEADBEEF);
+    scaler.scale(indices.data(), rowColours.data(), fromIndices.data(), pitch);
+    EXPECT_EQ(fromIndices, out);
     for (auto [size, source] : {std::pair{s.w, kW}, std::pair{s.h, kH}}) {
       std::vector<int> width(size_t(source), 0);
       for (uint16_t p : Scaler::sources(size, source)) ++width[p];
