@@ -44,10 +44,11 @@ echo "== tests under ThreadSanitizer"
 # Every test again, the end-to-end ones of both programs among them (window
 # under Xvfb, terminal display in tmux, headless): a report fails the test
 # through its exit code or the errors it writes. No sleep at exit, which
-# the key-to-end timings would count.
+# the key-to-end timings would count. The suppressions name only libraries
+# ThreadSanitizer does not instrument (the window decorations' fonts).
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWHIRL_TSAN=ON -DWHIRL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$(nproc)"
-TSAN_OPTIONS="atexit_sleep_ms=0 second_deadlock_stack=1" \
+TSAN_OPTIONS="atexit_sleep_ms=0 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -j "$(nproc)"
 
 echo "== fuzzers"
