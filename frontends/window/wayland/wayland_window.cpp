@@ -796,6 +796,20 @@ Wayland theWindow;
 
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+#define WHIRL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WHIRL_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef WHIRL_THREAD_SANITIZER
+// For ThreadSanitizer: fontconfig, which libdecor's plugin loads for the
+// title's font, fills its cache in a thread of its own, ordered by atomics
+// in the uninstrumented library that the sanitizer cannot see.
+extern "C" const char* __tsan_default_suppressions() { return "race:libfontconfig.so.1\n"; }
+#endif
+
 // No close, as for the X11 window: the compositor takes the window away as
 // the connection closes at the process's end.
 extern const Frontend kWaylandFrontend{.name = "window",
