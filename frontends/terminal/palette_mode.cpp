@@ -2,8 +2,9 @@
 // to 255, each frame only the entries that changed (OSC 4), the terminal's
 // palette put back as it told it. Proved where the terminal told its
 // entries, an entry set reads back as set, and the terminal is known to
-// repaint cells already drawn: Konsole 22.12 takes no set; alacritty 0.11
-// and st 0.9 read the set back, yet keep each drawn cell in its old colour.
+// show palette mode's frames: Konsole 22.12 takes no set; alacritty 0.11
+// ignores a sequence of 8 entries or more, st 0.9 takes only a sequence's
+// first; rxvt-unicode 9.30 keeps up with 7 frames a second.
 #include "frontends/terminal/render.h"
 #include "frontends/terminal/terminal_mode.h"
 
@@ -15,7 +16,7 @@ class PaletteMode final : public TerminalMode {
  public:
   bool proved(const TerminalFacts& facts) const override {
     return facts.report.known[size_t(kFirstTerminalEntry)] &&
-           facts.fact(&KnownTerminal::repaintsPalette) == Known::Yes && facts.ask(facts.paletteSetTaken);
+           facts.fact(&KnownTerminal::paletteMode) == Known::Yes && facts.ask(facts.paletteSetTaken);
   }
   // The entries as the terminal told them, OSC 104 for those it did not.
   void setUp(const TerminalFacts& facts, std::string& restore) override {

@@ -82,13 +82,17 @@ term::TerminalSize terminalSizeNow(const posix::TerminalReport& report) {
   s.windowWidth = report.windowWidth;
   s.windowHeight = report.windowHeight;
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+  const bool kernelKnows = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
+  if (kernelKnows) {
     s.windowWidth = ws.ws_xpixel;
     s.windowHeight = ws.ws_ypixel;
-    if (ws.ws_xpixel / s.cols > 0 && ws.ws_ypixel / s.rows > 0) {
-      s.cellWidth = ws.ws_xpixel / s.cols;
-      s.cellHeight = ws.ws_ypixel / s.rows;
-    }
+  }
+  // A cell is the window's pixels over its cells: the kernel's always, the
+  // terminal's answer where it told no cell size (VTE answers only CSI 14 t).
+  if ((kernelKnows || s.cellWidth == 0 || s.cellHeight == 0) && s.windowWidth / s.cols > 0 &&
+      s.windowHeight / s.rows > 0) {
+    s.cellWidth = s.windowWidth / s.cols;
+    s.cellHeight = s.windowHeight / s.rows;
   }
   return s;
 }

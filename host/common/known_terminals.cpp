@@ -23,14 +23,14 @@ const KnownTerminal kKnownTerminals[] = {
     // Turns a sixel image into RGB pixels as it draws it: a redefined
     // register recolours nothing, a new image shows.
     {"foot", "foot 1.13.1", Y, N, Y, Y, false, U},
-    // Both read an OSC 4 set back changed, but keep each drawn cell in the
-    // colour it had when drawn.
+    // Ignores an OSC 4 of 8 entries or more whole (one of up to 7 repaints).
     {"alacritty", "alacritty 0.11", N, U, U, Y, false, Y},
+    // Takes only the first entry of an OSC 4 that sets several.
     {"st", "st 0.9", N, U, U, Y, false, N},
     {"mlterm", "mlterm 3.9", Y, U, U, Y, false, Y},
-    // Repaints a cell drawn in an entry that one OSC 4 set changes, but
-    // showed part of palette mode's sets of many entries as text. Sets a
-    // title but keeps none to go back to.
+    // Repaints after palette mode's sets so slowly that it shows 7 frames
+    // a second, where 24-bit colour shows 30. Sets a title but keeps none
+    // to go back to.
     {"rxvt-unicode", "rxvt-unicode 9.30", N, U, U, Y, false, N},
     {"VTE", "VTE 0.70 (xfce4-terminal 1.0)", Y, U, U, Y, false, Y},
     // Sets the pane's title from any APC string, kitty's graphics query

@@ -14,8 +14,9 @@ enum class Known { Unknown, Yes, No };
 struct KnownTerminal {
   const char* program;   // as it names itself: XTVERSION's text up to "(" or " "
   const char* measured;  // the version the facts below were measured on
-  // Cells already drawn take an entry's new colour when OSC 4 sets it.
-  Known repaintsPalette;
+  // Palette mode animates there: cells already drawn take the new colours
+  // of its OSC 4 sets (several entries a sequence), at the frame rate.
+  Known paletteMode;
   // Redefining a shared sixel colour register recolours the pixels drawn in it.
   Known sixelRecolours;
   // A sixel image drawn afresh each frame shows the picture.
