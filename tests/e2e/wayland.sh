@@ -41,7 +41,9 @@ shoot() {
 # window found and showing the rings.
 run_window() {
   rerun_in_terminal "sh -c 'echo \$\$ > \"$WORK/pid\"; exec $RUN $* \"$PROGRAM\" ${RUN_INPUT:-} 2> \"$WORK/err\"'"
-  wait_for 15 window_rect || fail "$*: no window titled WHIRL1 appeared: $(cat "$WORK/err" 2>/dev/null)"
+  wait_for 15 window_rect || fail "$*: no window titled WHIRL1 appeared: $(cat "$WORK/err" 2>/dev/null)" \
+    "(the program: $(ps -o stat=,wchan= -p "$(cat "$WORK/pid" 2>/dev/null)" 2>/dev/null || echo not running)," \
+    "exit code $(exit_code))"
   sleep 1
 }
 
