@@ -24,6 +24,10 @@ trap end_ours EXIT
 
 # start_owner: a fresh 500 x 300 window of the helper's; sets WINDOW.
 start_owner() {
+  # The last helper's file goes first: a file the new one has yet to
+  # truncate would name the last window.
+  [ -n "$OWNER_PID" ] && kill "$OWNER_PID" 2>/dev/null
+  rm -f "$WORK/owner.out"
   "$PLAIN_WINDOW" 500 300 > "$WORK/owner.out" &
   OWNER_PID=$!
   wait_for 10 test -s "$WORK/owner.out" || fail "the helper made no window"
