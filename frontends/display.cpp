@@ -282,6 +282,11 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
   std::unique_ptr<WarningFrame> warningFrame;
   std::unique_ptr<WarningScreen> black;
   const bool stats = host::settings().stats;  // the frames' statistics are kept only for WHIRL_STATS
+  // The last frame composed: what it showed, and its pixels (null when the
+  // front-end draws from the rows' colours).
+  auto shown = std::make_unique<ScanoutShown>();
+  bool composed = false;
+  uint32_t* composedPixels = nullptr;
   // Presents the picture as it stood at wall time `slot` less the latency.
   auto presentAt = [&](int64_t slot) {
     if (!display.pictureReady.load(std::memory_order_acquire)) {
@@ -294,13 +299,24 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
       frontend->present(frontend->context, warningFrame->make(showing ? display.warningScreen : *black));
       return;
     }
-    ScanoutShown shown;
+    // Nothing published since a frame that showed the newest state in every
+    // row: no composition, the same frame again. The machine is still asked
+    // for its next states (unpaced, it publishes only when asked).
     uint32_t* out = !frontend->wantsPixels || frontend->wantsPixels(frontend->context) ? pixels.data() : nullptr;
+    if (composed && (composedPixels || !out) && reader->unchanged()) {
+      timeline::wanted();
+      frontend->present(frontend->context, Frame{composedPixels, reader->screen(), reader->shownDac(),
+                                                 reader->rowColours(), false, true});
+      if (stats) frameStats.add(shown->sequence, shown->rowSequence);
+      return;
+    }
     reader->setDisplayInterval(interval_ns);
-    if (!reader->compose(mode, slot - kScanoutLatency_ns, out, PixelOrder::Xrgb, &shown)) return;
+    if (!reader->compose(mode, slot - kScanoutLatency_ns, out, PixelOrder::Xrgb, shown.get())) return;
+    composed = true;
+    composedPixels = out;
     frontend->present(frontend->context,
                       Frame{out, reader->screen(), reader->shownDac(), reader->rowColours()});
-    if (stats) frameStats.add(shown.sequence, shown.rowSequence);
+    if (stats) frameStats.add(shown->sequence, shown->rowSequence);
     if (!launch.firstFrame) launch.firstFrame = platform::wallClockNs();
   };
 

@@ -21,6 +21,10 @@ struct Frame {
   // The last frame, shown as the display closes at the end: `present`
   // returns once it is on the screen, as far as the front-end can tell.
   bool last = false;
+  // The frame shows what the one before it showed: nothing has changed
+  // since. A front-end may leave its picture as it is, unless it was lost
+  // (uncovered, resized).
+  bool same = false;
 };
 
 struct Frontend {

@@ -233,5 +233,12 @@ bool ScanoutReader::tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* ou
     shown->sequence = last;
     shown->emulated_ps = at;
   }
+  // Rows are scanned top to bottom: the top row shows the oldest state.
+  settledAt_ = states_[count - 1 - std::max<int>(rowState[0], 0)].sequence + 1 == published ? published : 0;
   return true;
+}
+
+bool ScanoutReader::unchanged() const {
+  // A screen written since, or being written, is a newer generation.
+  return settledAt_ != 0 && timeline::published() == settledAt_ && timeline::screenGeneration() == screenGeneration_;
 }

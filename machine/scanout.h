@@ -64,6 +64,11 @@ class ScanoutReader {
   bool compose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order = PixelOrder::Xrgb,
                ScanoutShown* shown = nullptr);
 
+  // Whether a compose now would show what the last one showed: that one
+  // showed the newest state published in every row, over the newest screen,
+  // and nothing was published since.
+  bool unchanged() const;
+
   // The display's refresh interval in wall nanoseconds (0 while not known):
   // a display as fast as the VGA shows the VGA's own refreshes.
   void setDisplayInterval(int64_t interval_ns) { displayInterval_ns_ = interval_ns; }
@@ -81,6 +86,7 @@ class ScanoutReader {
   bool tryCompose(ScanoutMode mode, int64_t showAt_ns, uint32_t* out, PixelOrder order, ScanoutShown* shown);
   int64_t displayInterval_ns_ = 0;
   int64_t lastAt_ = INT64_MIN;  // the emulated time the last compose showed
+  uint64_t settledAt_ = 0;      // 1 + the newest state, when the last compose showed it in every row
   uint8_t screen_[vga::kScreenBytes] = {};
   uint64_t screenGeneration_ = 0;
   timeline::DacState states_[kMaxStates];

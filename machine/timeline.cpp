@@ -133,6 +133,8 @@ bool read(uint64_t sequence, DacState& out, bool withColours) {
   return slot.version.load(kWord) == whole;
 }
 
+uint64_t screenGeneration() { return (line.screen.version.load(std::memory_order_acquire) + 1) / 2; }
+
 bool readScreen(uint8_t out[vga::kScreenBytes], uint64_t& generation) {
   const Screen& s = line.screen;
   const uint64_t v = s.version.load(std::memory_order_acquire);

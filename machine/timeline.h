@@ -64,6 +64,10 @@ uint64_t published();
 // only the times.
 bool read(uint64_t sequence, DacState& out, bool withColours = true);
 
+// The generation of the newest screen memory published (as readScreen counts
+// them), or of one still being written.
+uint64_t screenGeneration();
+
 // Copies the newest screen memory published into `out` when it is newer than
 // `generation` (0 at first) and updates that; false when nothing newer
 // could be read.

@@ -35,6 +35,7 @@ struct Window {
   Scaler scaler;                         // the picture into device pixels, at its size
   bool saver = false;                    // drawing into the screensaver's window
   bool endPassedOn = false;              // the window's end (destroyed) has been passed on
+  bool damaged = true;                   // uncovered or resized since its last frame was drawn
 };
 Window& of(void* context) { return *static_cast<Window*>(context); }
 
@@ -235,6 +236,10 @@ void presentWindow(void* context, const Frame& frame) {
     SDL_ShowWindow(win.window);
     win.shown = true;
   }
+  // The picture drawn stands until something changes or it is lost; a
+  // present that waits for the vertical blank paces the display, and is made.
+  if (frame.same && !win.damaged && !win.vsync) return;
+  win.damaged = false;
   if (win.onSurface) {
     presentOnSurface(win, frame);
   } else {
@@ -244,6 +249,7 @@ void presentWindow(void* context, const Frame& frame) {
 
 void handleEvent(Window& win, const SDL_Event& e, std::vector<uint16_t>& codes) {
   watchWindowEnd(e);
+  if (e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_MOVED) win.damaged = true;
   if (win.saver) return;  // no keys: only the window's end, which ends the program as a close does
   switch (e.type) {
     case SDL_QUIT:  // closing the window counts as a key, and ends a Pause key's hold too

@@ -313,10 +313,21 @@ TEST(Scanout, ALongStepShowsAsSoonAsItIsDueInBothLooks) {
     // in row 121 (7.711 ms / 63.555 us = 121.3).
     if (mode == ScanoutMode::Raster)
       expectEqualSpans(composedSpans(*reader, due_ns + 5'000'000), {{0, 121, 0}, {122, 199, 1}});
+    EXPECT_FALSE(reader->unchanged()) << "the step is still to show";
     // A visible scan after it, and long after (the key that ends the step
-    // half a second on): the step in every row.
+    // half a second on): the step in every row. Nothing can change then
+    // until a state or a screen is published.
     expectEqualSpans(composedSpans(*reader, due_ns + 12'800'000, mode), {{0, 199, 1}});
+    EXPECT_TRUE(reader->unchanged());
     expectEqualSpans(composedSpans(*reader, due_ns + 500'000'000, mode), {{0, 199, 1}});
+    EXPECT_TRUE(reader->unchanged());
+    publishGrey(2, 2'120 * kMs, true);
+    EXPECT_FALSE(reader->unchanged()) << "a new state";
+    composedSpans(*reader, 3'000 * kMs / 1000, mode);
+    EXPECT_TRUE(reader->unchanged());
+    vga::screenChanged = true;
+    timeline::publish(2'121 * kMs, 2'121 * kMs / 1000);  // no DAC write since: only the screen
+    EXPECT_FALSE(reader->unchanged()) << "a new screen";
   }
 }
 
