@@ -75,26 +75,11 @@ TerminalDisplay& of(void* context) { return *static_cast<TerminalDisplay*>(conte
 // The terminal's size now: its cells, a cell's pixels and the window's from
 // the kernel (which the terminal sets), else from the terminal's answers.
 term::TerminalSize terminalSizeNow(const posix::TerminalReport& report) {
-  term::TerminalSize s;
-  posix::terminalSize(s.cols, s.rows);
-  s.cellWidth = report.cellWidth;
-  s.cellHeight = report.cellHeight;
-  s.windowWidth = report.windowWidth;
-  s.windowHeight = report.windowHeight;
+  int cols, rows;
+  posix::terminalSize(cols, rows);
   winsize ws{};
-  const bool kernelKnows = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
-  if (kernelKnows) {
-    s.windowWidth = ws.ws_xpixel;
-    s.windowHeight = ws.ws_ypixel;
-  }
-  // A cell is the window's pixels over its cells: the kernel's always, the
-  // terminal's answer where it told no cell size (VTE answers only CSI 14 t).
-  if ((kernelKnows || s.cellWidth == 0 || s.cellHeight == 0) && s.windowWidth / s.cols > 0 &&
-      s.windowHeight / s.rows > 0) {
-    s.cellWidth = s.windowWidth / s.cols;
-    s.cellHeight = s.windowHeight / s.rows;
-  }
-  return s;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = winsize{};
+  return term::terminalSizeFrom(cols, rows, ws.ws_xpixel, ws.ws_ypixel, report);
 }
 
 // What may name the terminal: its XTVERSION answer, the variables.

@@ -24,6 +24,13 @@ struct TerminalSize {
   int windowWidth = 0, windowHeight = 0;
 };
 
+// The size from the cells, the kernel's pixels (TIOCGWINSZ; 0 when not
+// set) and the terminal's answers: a cell is the window's pixels over its
+// cells, the kernel's always, the answered window's where the terminal told
+// no cell size (VTE answers only CSI 14 t).
+TerminalSize terminalSizeFrom(int cols, int rows, int kernelWidth, int kernelHeight,
+                              const posix::TerminalReport& report);
+
 // What a mode's proof sees of the terminal.
 struct TerminalFacts {
   posix::TerminalReport report;         // its answers

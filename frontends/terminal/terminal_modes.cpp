@@ -26,6 +26,28 @@ const ModeRow kTerminalModes[] = {
 };
 const int kTerminalModeCount = int(sizeof kTerminalModes / sizeof *kTerminalModes);
 
+TerminalSize terminalSizeFrom(int cols, int rows, int kernelWidth, int kernelHeight,
+                              const posix::TerminalReport& report) {
+  TerminalSize s;
+  s.cols = cols;
+  s.rows = rows;
+  s.cellWidth = report.cellWidth;
+  s.cellHeight = report.cellHeight;
+  s.windowWidth = report.windowWidth;
+  s.windowHeight = report.windowHeight;
+  const bool kernelKnows = kernelWidth > 0 && kernelHeight > 0;
+  if (kernelKnows) {
+    s.windowWidth = kernelWidth;
+    s.windowHeight = kernelHeight;
+  }
+  if ((kernelKnows || s.cellWidth == 0 || s.cellHeight == 0) && cols > 0 && rows > 0 &&
+      s.windowWidth / cols > 0 && s.windowHeight / rows > 0) {
+    s.cellWidth = s.windowWidth / cols;
+    s.cellHeight = s.windowHeight / rows;
+  }
+  return s;
+}
+
 const ModeRow* findMode(const char* name) {
   if (!name) return nullptr;
   for (const ModeRow& row : kTerminalModes)

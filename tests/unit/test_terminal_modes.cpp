@@ -271,6 +271,30 @@ TEST(TerminalModes, TheSixelImageIsBounded) {
   EXPECT_NE(out.find("\"1;1;2560;1920#"), std::string::npos);
 }
 
+// A cell's size: the kernel's pixels over the cells, else the cell the
+// terminal told, else its window over the cells (xfce4-terminal answers only
+// CSI 14 t), else not known.
+TEST(TerminalModes, TheCellSizeFromWhatIsKnown) {
+  const struct {
+    const char* name;
+    int kernelWidth, kernelHeight;
+    std::string answers;
+    int cellWidth, cellHeight;
+  } table[] = {
+      {"the kernel's", 1600, 950, "\x1b[6;20;9t\x1b[?62c", 10, 19},
+      {"told", 0, 0, "\x1b[6;18;9t\x1b[4;400;400t\x1b[?62c", 9, 18},
+      {"the window's", 0, 0, "\x1b[4;950;1600t\x1b[?62c", 10, 19},
+      {"nothing", 0, 0, "\x1b[?62c", 0, 0},
+      {"a window smaller than its cells", 0, 0, "\x1b[4;30;100t\x1b[?62c", 0, 0},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    const term::TerminalSize s = term::terminalSizeFrom(160, 50, row.kernelWidth, row.kernelHeight, parsed(row.answers));
+    EXPECT_EQ(s.cellWidth, row.cellWidth);
+    EXPECT_EQ(s.cellHeight, row.cellHeight);
+  }
+}
+
 // A mode that cannot show the picture gives way to its fallback, which shows
 // the same frame from the indices and the DAC.
 TEST(TerminalModes, AModeThatCannotShowTheFrameGivesWay) {
