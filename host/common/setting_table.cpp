@@ -162,17 +162,25 @@ pixel a block of whole device pixels; else an X11 window on
 .TP
 .B terminal
 the terminal the program was started from, exact to the pixel where it
-draws pixels: in kitty, one image over the cells of the 4:3 area with a
-frame for each colour table shown, sent once and then only chosen; in a
-sixel terminal whose graphics share its colour registers (xterm as a VT340
-with 256 registers), a sixel image drawn once in registers that are the
-colour indices, each frame setting only the registers that changed; every
+draws pixels. Each mode is chosen only where the terminal is proved to do
+it, by what it did with a probe or by what it is known to do (it names
+itself, or its own variables do), never because it answered a query: in
+kitty, one image over the cells of the 4:3 area with a frame for each colour
+table shown, sent once and then only chosen, where an added frame is
+acknowledged; in a sixel terminal whose drawn pixels take a redefined
+register's colour (xterm as a VT340 with 256 registers), a sixel image
+drawn once in registers that are the colour indices, each frame setting only
+the registers that changed; in one that draws sixel but keeps its pixels
+(foot), the image drawn anew each frame, within a bound on its bytes; every
 image deleted, and the registers' mode and number put back, on every way
-out. Otherwise in half-block characters (at
+out. Inside tmux or screen no image is sent, as they would take its
+sequences for a title or pass them on half understood. Otherwise in half-block characters (at
 most 320 by 100 of them, a cell for every picture pixel, centred on a larger
-terminal) on black margins: where the terminal answers for its palette, drawn once in
-its own palette, whose entries then change as the VGA's did and are put
-back on every way out; elsewhere in 24-bit colour or, where
+terminal) on black margins: where an entry of the terminal's palette reads
+back as it was set and the terminal is known to show its palette's changes
+(xterm, mlterm, VTE's), drawn once in its own palette, whose entries then
+change as the VGA's did and are put back on every way out; elsewhere in
+24-bit colour or, where
 .B TERM
 says the terminal has no more and
 .B COLORTERM
