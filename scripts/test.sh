@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 export EXTRA_PACKAGES="tmux xterm kitty xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev
   emscripten chromium fonts-dejavu-core lintian appstream desktop-file-utils dpkg-dev groff-base man-db
-  wine64 python3 unzip weston g++-multilib mutter dbus-daemon sway grim libglib2.0-bin
+  wine64 python3 unzip weston g++-multilib mutter dbus-daemon sway grim libglib2.0-bin cage xwayland
   ${EXTRA_PACKAGES:-}"
 # npm comes with Debian's nodejs or with another nodejs already on the machine.
 command -v npm >/dev/null || EXTRA_PACKAGES="$EXTRA_PACKAGES npm"

@@ -575,25 +575,39 @@ bool openWayland(void* context, const char* title, int* frame_us) {
   // Decorations drawn by the compositor where it offers to, else in the
   // client by libdecor; none at full screen, whose keys are all the program's.
   std::string undecorated;
-  if (!env.fullScreen && !w.decorationManager) {
+  // libdecor, or why there is none.
+  auto startDecor = [&] {
     undecorated = noDecorPlugin();
     if (undecorated.empty()) w.decor = libdecor_new(w.display, &kDecorInterface);
     if (undecorated.empty() && !w.decor) undecorated = "libdecor could not start";
-  }
-  if (w.decor) {
+    return w.decor != nullptr;
+  };
+  auto decorate = [&] {
     w.floatingWidth = w.firstWidth;
     w.floatingHeight = w.firstHeight;
     w.frame = libdecor_decorate(w.decor, w.surface, &kFrameInterface, &w);
     libdecor_frame_set_title(w.frame, title);
     libdecor_frame_set_app_id(w.frame, appId.c_str());
     libdecor_frame_map(w.frame);
-  } else {
+  };
+  auto configured = [&] {
+    const Wait wait = awaitCompositor(w, [&] { return w.configured; }, 5000);
+    return wait == Wait::Silent ? fail("the compositor did not configure the window")
+                                : wait == Wait::Done || waitFailed(wait);
+  };
+  // Our own toplevel, undecorated unless the compositor decorates it.
+  auto makeToplevel = [&] {
     w.xdgSurface = xdg_wm_base_get_xdg_surface(w.wmBase, w.surface);
     xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
     w.toplevel = xdg_surface_get_toplevel(w.xdgSurface);
     xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
     xdg_toplevel_set_title(w.toplevel, title);
     xdg_toplevel_set_app_id(w.toplevel, appId.c_str());
+  };
+  if (!env.fullScreen && !w.decorationManager && startDecor()) {
+    decorate();
+  } else {
+    makeToplevel();
     if (env.fullScreen) {
       xdg_toplevel_set_fullscreen(w.toplevel, nullptr);
     } else if (w.decorationManager) {
@@ -603,10 +617,21 @@ bool openWayland(void* context, const char* title, int* frame_us) {
     }
     wl_surface_commit(w.surface);
   }
-  if (const Wait wait = awaitCompositor(w, [&] { return w.configured; }, 5000); wait == Wait::Silent)
-    return fail("the compositor did not configure the window");
-  else if (wait != Wait::Done)
-    return waitFailed(wait);
+  if (!configured()) return false;
+  // Offered, but left to the window (cage's way): libdecor's, on a new
+  // toplevel, the surface not yet shown.
+  const bool refused = w.decoration && w.decorationMode != ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+  if (refused && startDecor()) {
+    zxdg_toplevel_decoration_v1_destroy(w.decoration);
+    w.decoration = nullptr;
+    xdg_toplevel_destroy(w.toplevel);
+    w.toplevel = nullptr;
+    xdg_surface_destroy(w.xdgSurface);
+    w.xdgSurface = nullptr;
+    w.configured = false;
+    decorate();
+    if (!configured()) return false;
+  }
 
   const int refresh = refresh_mHz(w);
   *frame_us = refresh > 0 ? -int(1'000'000'000LL / refresh) : kFrameAtVblank;
@@ -614,9 +639,7 @@ bool openWayland(void* context, const char* title, int* frame_us) {
   detail += w.fractional ? ", fractional scale" : ", buffer scale " + std::to_string(integerScale(w));
   detail += w.presentation ? ", presentation feedback" : ", frame callbacks";
   if (w.decor) detail += ", libdecor's decorations";
-  else if (w.decoration)
-    detail += w.decorationMode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE ? ", the compositor's decorations"
-                                                                               : ", no decorations (refused by the compositor)";
+  else if (w.decoration) detail += refused ? ", no decorations" : ", the compositor's decorations";
   if (!w.keyboard) detail += ", no keyboard (keys come from the terminal only)";
   noteDisplayDetail(detail.c_str());
   if (!undecorated.empty()) {
