@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 export EXTRA_PACKAGES="tmux xterm kitty xvfb xdotool imagemagick x11-utils clang libclang-rt-14-dev
+  konsole foot mlterm xfce4-terminal alacritty stterm rxvt-unicode xfonts-base
   emscripten chromium fonts-dejavu-core lintian appstream desktop-file-utils dpkg-dev groff-base man-db
   wine64 python3 unzip weston g++-multilib mutter dbus-daemon sway grim libglib2.0-bin cage xwayland
   ${EXTRA_PACKAGES:-}"

@@ -25,14 +25,15 @@ find_window() {  # TITLE: sets WINDOW to the visible X window of that name
 }
 
 # start_xvfb: an X server on a display number it picks itself (-displayfd),
-# so that test runs side by side never race for one; sets DISPLAY. It never
+# so that test runs side by side never race for one, its screen
+# XVFB_SCREEN (1280x1024x24 unless set); sets DISPLAY. It never
 # resets when its last client leaves: a program started in that moment would
 # find no display. XVFB_ARGS adds options of the caller's.
 start_xvfb() {
   local fifo="$WORK/xvfb.display" n=""
   mkfifo "$fifo"
   # XVFB_LOG: a file for the server's log, each client's connection in it.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset ${XVFB_ARGS:-} ${XVFB_LOG:+-audit 4} 3>"$fifo" \
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset ${XVFB_ARGS:-} ${XVFB_LOG:+-audit 4} 3>"$fifo" \
     >/dev/null 2>"${XVFB_LOG:-/dev/null}" &
   XVFB_PID=$!
   read -r -t 20 n < "$fifo" || true
