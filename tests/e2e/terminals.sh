@@ -31,6 +31,9 @@ export LANG=C.UTF-8
 # then a key: the palette is put back all the same).
 table() {
   cat <<'TABLE'
+# Synchronized output (DECRQM 2026): kitty answers 2, VTE 4, xterm, mlterm
+# and rxvt-unicode 0; Konsole, alacritty and st give no answer.
+#
 # xterm 379: XTVERSION "XTerm(379)"; sets XTERM_VERSION and the pixel size
 # in TIOCGWINSZ; OSC 4 answered (ended by ST), and a set shows on drawn
 # cells once the cursor moves. Its half block needs the X fonts
@@ -49,12 +52,12 @@ kitty | kitty graphics, a frame a DAC state | key resize term termcont stop clos
 # (ended by BEL) but a set is ignored: the entry reads back unchanged and
 # drawn cells keep their colour. Its window is mapped only with a title
 # (see its profile below).
-konsole | 24-bit colour | key term stop | frozen: kitty frames chosen, and it shows only the first | konsole --separate --nofork --profile whirl --hide-menubar --hide-tabbar -e {RUN}
+konsole | 24-bit colour | key term stop | | konsole --separate --nofork --profile whirl --hide-menubar --hide-tabbar -e {RUN}
 # foot 1.13 on weston's X11 back-end: XTVERSION "foot(1.13.1)"; DA1 lists 4
 # (sixel), 1070 answered 1, XTSMGRAPHICS 1024 registers; the pixel size in
 # TIOCGWINSZ. It turns a sixel into pixels as it draws it: redefining a
 # register later recolours nothing.
-foot | sixel redrawn | key term stop | frozen: shared-register sixel chosen | env XDG_RUNTIME_DIR="$WESTON_RUNTIME" WAYLAND_DISPLAY="$WESTON_SOCKET" foot --window-size-chars=160x50 {RUN}
+foot | sixel redrawn | key term stop | | env XDG_RUNTIME_DIR="$WESTON_RUNTIME" WAYLAND_DISPLAY="$WESTON_SOCKET" foot --window-size-chars=160x50 {RUN}
 # mlterm 3.9: no XTVERSION; sets MLTERM=3.9.0 and the pixel size in
 # TIOCGWINSZ; DA1 lists 4 (sixel), 1070 answered 0, XTSMGRAPHICS 1024
 # registers; OSC 4 sets (20 in one sequence too) repaint drawn cells.
@@ -67,18 +70,20 @@ xfce4-terminal | palette mode | key term stop | not 4:3: the cell's size unknown
 # alacritty 0.11: no XTVERSION; sets ALACRITTY_SOCKET, ALACRITTY_LOG and the
 # pixel size in TIOCGWINSZ; OSC 4 answered (ended by ST). An OSC 4 of up to
 # 7 entries is taken and repaints drawn cells; one of 8 or more (over 16
-# parameters) is ignored whole.
-alacritty | 24-bit colour | key term stop | wrong colours: palette mode chosen, its sets of 12 entries ignored | alacritty -o window.dimensions.columns=160 -o window.dimensions.lines=50 -e {RUN}
+# parameters) is ignored whole: it is not that drawn cells keep their colour.
+alacritty | 24-bit colour | key term stop | | alacritty -o window.dimensions.columns=160 -o window.dimensions.lines=50 -e {RUN}
 # st 0.9 (Debian's stterm): no XTVERSION, no variable of its own; the pixel
 # size in TIOCGWINSZ; OSC 4 answered (ended by BEL). Of an OSC 4 setting
 # several entries only the first is taken; it repaints drawn cells.
-stterm | 24-bit colour | key term stop | wrong colours: palette mode chosen, only each set's first entry taken | stterm -g 160x50 -e {RUN}
-# rxvt-unicode 9.30: no XTVERSION; DA1 "?1;2c"; OSC 4 answers each ended by
-# a lone ESC; OSC 4 sets (20 in one sequence too) repaint drawn cells.
-rxvt-unicode | palette mode | key term stop | ends by itself: its answers read as a key | urxvt -geometry 160x50 -e {RUN}
+stterm | 24-bit colour | key term stop | | stterm -g 160x50 -e {RUN}
+# rxvt-unicode 9.30: no XTVERSION and no variable of its own but
+# COLORTERM=rxvt-xpm (TERM rxvt-unicode-256color); DA1 "?1;2c"; OSC 4
+# answers each ended by a lone ESC; OSC 4 sets (20 in one sequence too)
+# repaint drawn cells; 24-bit colours shown exactly.
+rxvt-unicode | palette mode | key term stop | 256 colours chosen, the nearest to the DAC's | urxvt -geometry 160x50 -e {RUN}
 # tmux 3.3 in xterm: no answer to OSC 4; it takes any APC string (kitty's
 # graphics query too) as the pane's title, shown here as xterm's.
-tmux | 24-bit colour | key forced-palette | the pane's title replaced by the kitty query | xterm -geometry 160x50+0+0 -e tmux -L "$TMUX_SOCKET" -f "$WORK/tmux.conf" new-session {RUN}
+tmux | 24-bit colour | key forced-palette | | xterm -geometry 160x50+0+0 -e tmux -L "$TMUX_SOCKET" -f "$WORK/tmux.conf" new-session {RUN}
 TABLE
 }
 
@@ -109,7 +114,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Xvfb draws GL in software only: Mesa is kept off any GPU's driver (kitty,
 # alacritty and Konsole ran here without it too, with no GPU device), and
 # Qt on the X server whatever the desktop the tests started from.
-export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
+# Mesa's software GL draws with two threads, not one a processor.
+export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 QT_QPA_PLATFORM=xcb
 # A screen that holds the largest of the terminals (mlterm, 1600 x 950).
 XVFB_SCREEN=1920x1200x24 start_xvfb
 # foot draws no decorations of its own.
@@ -235,18 +241,25 @@ as_before() {
 }
 
 # in_phase NAME: a capture NAME shows the picture in the DAC's colours:
-# cut to the picture, it is 4:3 within 4 %; every row of pixels (pixel modes) or of half cells has a
-# phase and at most 1 % of them are off it. Sets SIZE, OFF, PHASES, and WHY
+# cut to the picture, it is 4:3 within 4 %; every row of pixels (pixel
+# modes, all at one phase) or of half cells has a phase, and at most 1 % of
+# them are off it. Sets SIZE, OFF, PHASES, and WHY
 # when it does not hold.
 in_phase() {
   shot "$1" || { WHY="$1: no capture"; return 1; }
   # The picture is where a capture 0.2 s later differs: all else is still
-  # (the window's border, padding and bars, the margins).
+  # (the window's border, padding and bars, the margins). Its columns and
+  # rows are those that differ in a third of their pixels or more, which
+  # leaves out a line the terminal is drawing across a margin.
   sleep 0.2
   shot "$1.later" || { WHY="$1: no capture"; return 1; }
-  local box
-  box=$(convert "$WORK/$1.png" "$WORK/$1.later.png" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null)
-  convert "$WORK/$1.png" -crop "$box" +repage "$WORK/picture.png" 2>/dev/null || { WHY="$1: no picture"; return 1; }
+  convert "$WORK/$1.png" "$WORK/$1.later.png" -compose difference -composite -colorspace gray -threshold 0 "$WORK/diff.png"
+  local w h x width y height
+  read -r w h <<<"$(identify -format '%w %h' "$WORK/diff.png")"
+  read -r x width <<<"$(extent "${w}x1!" 1)"
+  read -r y height <<<"$(extent "1x${h}!" 2)"
+  [ -n "$width" ] || { WHY="$1: nothing moves"; return 1; }
+  convert "$WORK/$1.png" -crop "${width}x$height+$x+$y" +repage "$WORK/picture.png" 2>/dev/null || { WHY="$1: no picture"; return 1; }
   SIZE=$(identify -format '%w %h' "$WORK/picture.png")
   awk -v s="$SIZE" 'BEGIN { split(s, d, " "); r = d[1] / d[2] * 3 / 4; exit !(r > 0.96 && r < 1.04) }' ||
     { WHY="$1: the picture is $SIZE, not 4:3 within 4 %"; return 1; }
@@ -261,11 +274,29 @@ in_phase() {
   fi
   "$ROW_PHASES" "$WORK/picture.png" 3 $grid > "$WORK/phases" || { WHY="$1: the capture could not be read"; return 1; }
   OFF=$(awk '$1 == "off" { print $2 }' "$WORK/phases")
-  PHASES=$(awk '$1 != "off" { print $2 }' "$WORK/phases" | sort -u | tr '\n' ' ')
-  [ "$OFF" -le $(( blocks / 100 )) ] || { WHY="$1: $OFF of the $blocks ${grid:+($grid) }blocks are off their row's phase (phases $PHASES)"; return 1; }
-  case " $PHASES" in *" - "*) WHY="$1: a row has no phase: $PHASES"; return 1 ;; esac
-  # A frame shows one DAC state.
-  [ "$(wc -w <<<"$PHASES")" = 1 ] || { WHY="$1: the rows are at several phases: $PHASES"; return 1; }
+  PHASES=$(awk '$1 != "off" { print $2 }' "$WORK/phases" | uniq | tr '\n' ' ')
+  local unknown
+  unknown=$(grep -c ' -$' "$WORK/phases")
+  if [ "$PIXELS" = yes ]; then
+    # An image shows one DAC state.
+    [ "$unknown" = 0 ] && [ "$(wc -w <<<"$PHASES")" = 1 ] || { WHY="$1: the rows are at phases $PHASES"; return 1; }
+  else
+    # Cells may show two or more, where the capture caught the terminal
+    # repainting them, top to bottom, in the middle of a row: one row of
+    # cells (two of half cells) may have no phase.
+    [ "$unknown" -le 2 ] && [ "$(grep -o ' - ' <<<" $PHASES" | wc -l)" -le 1 ] ||
+      { WHY="$1: the rows are at phases $PHASES"; return 1; }
+    OFF=$(( OFF - unknown * ${grid% *} ))
+  fi
+  [ "$OFF" -le $(( blocks / 100 )) ] || { WHY="$1: $OFF of the $blocks ${grid:+($grid) }blocks are off their row's phase"; return 1; }
+}
+# extent SCALE FIELD: the first and the number of the columns (SCALE
+# WIDTHx1!, FIELD 1) or rows (1xHEIGHT!, FIELD 2) of diff.png that differ
+# in a third of their pixels or more.
+extent() {
+  convert "$WORK/diff.png" -scale "$1" -depth 8 txt:- |
+    awk -F'[,:() ]+' -v f="$2" 'NR > 1 && $3 >= 85 { if (first == "") first = $f; last = $f }
+      END { if (first != "") print first, last - first + 1 }'
 }
 # The cell's size in pixels, as the terminal tells it, else from the window.
 cell_size() {
@@ -277,10 +308,14 @@ cell_size() {
 }
 
 press_key() {
-  # weston gives the keyboard to the window clicked.
-  if [ "$SHOT_WINDOW" = root ]; then xdotool mousemove 800 550 click 1 mousemove 1900 1190; fi
-  xdotool windowfocus "$SHOT_WINDOW" 2>/dev/null
-  xdotool key x
+  if [ "$SHOT_WINDOW" = root ]; then
+    # weston gives the keyboard to the window clicked, and the X server
+    # gives its keys to weston while the pointer is on its output.
+    xdotool mousemove 800 550 click 1 key x mousemove 1900 1190
+  else
+    xdotool windowfocus "$SHOT_WINDOW" 2>/dev/null
+    xdotool key x
+  fi
 }
 
 # check_end CODE WHY: the run ended with CODE and put everything back.
