@@ -65,8 +65,9 @@ mlterm | palette mode | key term stop | | mlterm --sb=false -g 160x50 -e {RUN}
 # xfce4-terminal 1.0 (VTE 0.70): no XTVERSION; sets VTE_VERSION=7006; no
 # pixel size in TIOCGWINSZ and no answer to CSI 16 t, but CSI 14 t answers
 # the text area's (4;950;1600 for 160 x 50 cells of 10 x 19) and CSI 18 t
-# the cells (8;50;160); OSC 4 sets repaint drawn cells.
-xfce4-terminal | palette mode | key term stop | not 4:3: the cell's size unknown, cells taken as 1 x 2 | xfce4-terminal --disable-server --geometry=160x50 --hide-menubar --hide-toolbar --hide-scrollbar -x {RUN}
+# the cells (8;50;160); OSC 4 sets repaint drawn cells. It sets IUTF8 on
+# its terminal some 50 ms after the shell starts.
+xfce4-terminal | palette mode | key term stop | | xfce4-terminal --disable-server --geometry=160x50 --hide-menubar --hide-toolbar --hide-scrollbar -x {RUN}
 # alacritty 0.11: no XTVERSION; sets ALACRITTY_SOCKET, ALACRITTY_LOG and the
 # pixel size in TIOCGWINSZ; OSC 4 answered (ended by ST). An OSC 4 of up to
 # 7 entries is taken and repaints drawn cells; one of 8 or more (over 16
@@ -79,8 +80,11 @@ stterm | 24-bit colour | key term stop | | stterm -g 160x50 -e {RUN}
 # rxvt-unicode 9.30: no XTVERSION and no variable of its own but
 # COLORTERM=rxvt-xpm (TERM rxvt-unicode-256color); DA1 "?1;2c"; OSC 4
 # answers each ended by a lone ESC; OSC 4 sets (20 in one sequence too)
-# repaint drawn cells; 24-bit colours shown exactly.
-rxvt-unicode | palette mode | key term stop | 256 colours chosen, the nearest to the DAC's | urxvt -geometry 160x50 -e {RUN}
+# repaint drawn cells. 24-bit colour is shown exactly only for a few
+# colours: of 200 distinct ones on screen it showed 129 exactly and the
+# rest as others near them (135 colours in all); a frame of the picture in
+# 24-bit colour showed 51 colours.
+rxvt-unicode | palette mode | key term stop | 24-bit colour chosen, which it shows only approximately | urxvt -geometry 160x50 -e {RUN}
 # tmux 3.3 in xterm: no answer to OSC 4; it takes any APC string (kitty's
 # graphics query too) as the pane's title, shown here as xterm's.
 tmux | 24-bit colour | key forced-palette | | xterm -geometry 160x50+0+0 -e tmux -L "$TMUX_SOCKET" -f "$WORK/tmux.conf" new-session {RUN}
@@ -184,13 +188,15 @@ run() {
   rm -f "$WORK"/{rc,pid,stats,ready,go,printed,stty.*,answers.*,leftover}
   cat > "$WORK/run.sh" <<SCRIPT
 printf '\033]2;%s\007' "$TITLE"
-stty -g > "$WORK/stty.before"
 tty > "$WORK/tty"
 python3 -c 'import fcntl, struct, termios; print(*struct.unpack("4H", fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > "$WORK/size"
 bash "$WORK/ask.sh" "$WORK/answers.before" "$KITTY_ASK"
 printf '$CELLS'
 touch "$WORK/ready"
 while [ ! -e "$WORK/go" ]; do sleep 0.05; done
+# (Taken only now: VTE sets IUTF8 on its terminal some 50 ms after the
+# shell starts.)
+stty -g > "$WORK/stty.before"
 $1
 echo \$? > "$WORK/rc.tmp"
 stty -g > "$WORK/stty.after"
