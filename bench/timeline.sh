@@ -72,7 +72,10 @@ for run in $(seq "$RUNS"); do
     measure $label "$build/whirl1" window
     SPEED=300000 measure $label "$build/whirl1b" window
     if [ $label = new ]; then
-      for speed in 2000000 3000000; do SPEED=$speed measure $label "$build/whirl1b" window; done
+      for speed in 2000000 3000000 10000000; do SPEED=$speed measure $label "$build/whirl1b" window; done
+      # A step longer than a frame: the share of the steps that first show
+      # below a seam (the model: 12.65 ms of a 60 Hz frame's 16.67, 76 %).
+      SPEED=100000000 measure $label "$build/whirl1b" window
     fi
   done
 done
