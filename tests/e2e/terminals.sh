@@ -42,8 +42,9 @@ xterm | palette mode | key term stop | | xterm -geometry 160x50+0+0 -e {RUN}
 # xterm as a VT340 with 256 registers: DA1 lists 4 (sixel); 1070 answered 1;
 # redefining a shared register recolours drawn sixel pixels.
 vt340 | sixel in shared colour registers | key resize term termcont stop close | | xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 160x50+0+0 -e {RUN}
-# kitty 0.26.5: XTVERSION "kitty(0.26.5)"; an image, an added frame (a=f)
-# and a frame switch (a=a) each answered OK; 1070 answered 0; no sixel.
+# kitty 0.26.5: XTVERSION "kitty(0.26.5)"; an image and an added frame
+# (a=f) each answered OK (the frame's with r=2), a frame switch (a=a)
+# not at all; 1070 answered 0; no sixel.
 kitty | kitty graphics, a frame a DAC state | key resize term termcont stop close | | kitty --config NONE -o remember_window_size=no -o initial_window_width=800 -o initial_window_height=560 {RUN}
 # Konsole 22.12: XTVERSION "Konsole 22.12.3"; sets KONSOLE_VERSION=221203
 # and the pixel size in TIOCGWINSZ; kitty's image answered OK, but an added
@@ -60,7 +61,12 @@ konsole | 24-bit colour | key term stop | | konsole --separate --nofork --profil
 foot | sixel redrawn | key term stop | | env XDG_RUNTIME_DIR="$WESTON_RUNTIME" WAYLAND_DISPLAY="$WESTON_SOCKET" foot --window-size-chars=160x50 {RUN}
 # mlterm 3.9: no XTVERSION; sets MLTERM=3.9.0 and the pixel size in
 # TIOCGWINSZ; DA1 lists 4 (sixel), 1070 answered 0, XTSMGRAPHICS 1024
-# registers; OSC 4 sets (20 in one sequence too) repaint drawn cells.
+# registers; OSC 4 sets (20 in one sequence too) repaint drawn cells. It
+# repaints the whole screen after each palette change, a row at a time from
+# the top, each row cleared to its white background and then drawn left to
+# right: of 20 captures 0.1 s apart 4 caught it so, the rows above at the
+# frame's phase, those below at the frame's before (32 or 33 steps back, a
+# frame's interval), the row between white in its right margin.
 mlterm | palette mode | key term stop | | mlterm --sb=false -g 160x50 -e {RUN}
 # xfce4-terminal 1.0 (VTE 0.70): no XTVERSION; sets VTE_VERSION=7006; no
 # pixel size in TIOCGWINSZ and no answer to CSI 16 t, but CSI 14 t answers
