@@ -33,6 +33,11 @@ void takeOptions(int argc, const char* const* argv) {
 }
 
 void applyOptions(const char* frontends, host::Settings& into) {
+#ifdef __EMSCRIPTEN__
+  // The page runs no screensaver module and has no command line: its file
+  // is kept small.
+  (void)frontends, (void)into;
+#else
   if (!into.screensaver || !kept) return;
   for (int i = 1; i < keptCount; ++i) {
     const Option* option = optionNamed(kept[i]);
@@ -59,6 +64,7 @@ void applyOptions(const char* frontends, host::Settings& into) {
       into.refusalCode = 2;
     }
   }
+#endif
 }
 
 }  // namespace settingTable

@@ -914,6 +914,29 @@ describe("for everyone", () => {
     }
   });
 
+  test("the warning's rate of flashing follows the pace the address asks for", async () => {
+    const cases = [
+      ["whirl1", "", { width: 1024, height: 768 }, "about four times a second."],
+      ["whirl1", "4", { width: 1024, height: 768 }, "about 15 times a second."],
+      ["whirl1", "unlimited", { width: 1024, height: 768 }, "on every frame the display shows."],
+      ["whirl1b", "", { width: 1024, height: 768 }, "about four times a second at the fastest (about once a second at the 300000"],
+      ["whirl1", "unlimited", { width: 400, height: 800 }, "on every frame the display shows."],
+      ["whirl1b", "unlimited", { width: 400, height: 800 }, "on every frame the display shows at most."],
+    ];
+    for (const [id, pace, viewport, says] of cases) {
+      const label = `${id}, pace "${pace}", ${viewport.width} x ${viewport.height}`;
+      const { page, errors } = await openPage(browser, server, id, viewport, pace, false);
+      await waitFor(page, () => whirl.state === "warning");
+      const rows = await textRows(page);
+      const shown = rows.map((r) => r.trim()).join(" ").replace(/ +/g, " ");
+      assert.ok(shown.includes(says), `${label}: the warning does not say "${says}":\n${rows.join("\n")}`);
+      assert.ok(rows.slice(0, 4).join("\n").includes("WARNING: FLASHING COLOURS"), `${label}: the banner scrolled away`);
+      assert.ok(shown.includes("Back to the menu") || shown.includes("back to the menu"), `${label}: the choices are cut off`);
+      assert.deepEqual(errors, [], label);
+      await page.close();
+    }
+  });
+
   test("by keyboard alone: Tab reaches every choice in order with its focus shown, and the pause control", async () => {
     const { page, errors } = await openFile(browser, { returning: false });
     await waitFor(page, () => whirl.state === "menu");
