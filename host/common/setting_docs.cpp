@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/common/screensaver_options.h"
 #include "host/common/setting_table.h"
 
 namespace settingDocs {
@@ -109,6 +110,16 @@ std::string exitStatus(bool whirl1b) {
         out += k == 0 ? "is not " : "not ";
         out += refused[k]->isNot;
         out += k + 1 == refused.size() ? ".\n" : ",\n";
+      }
+      if (!whirl1b) {
+        // The screensaver module's options go through the same parsers.
+        out += "As an XScreenSaver module, also when an option\n";
+        for (int k = 0; k < settingTable::kOptionCount; ++k) {
+          out += k == 0 ? ".B \\" : k + 1 == settingTable::kOptionCount ? "or\n.B \\" : ",\n.B \\";
+          out += settingTable::kOptions[k].name;
+          out += '\n';
+        }
+        out += "has a value its setting does not take, or none.\n";
       }
       continue;
     }
