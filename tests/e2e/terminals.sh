@@ -371,8 +371,10 @@ for way in $WAYS; do
       wait_for 10 in_phase frame || fail "$WHY"
       echo "$MODE, moving ($changed pixels changed in 0.6 s), in phase ($SIZE, $OFF off, phases $PHASES)"
       press_key
-      check_end 0 "a key"
+      # The mode first: WHIRL_STATS names it at the end.
+      wait_for 10 test -e "$WORK/rc" || fail "a key: the program did not end"
       grep -q "terminal: $MODE" "$WORK/stats" || fail "not $MODE: $(grep 'terminal: ' "$WORK/stats")"
+      check_end 0 "a key"
       ;;
     resize)
       start "$way"
