@@ -434,3 +434,4 @@ for way in $WAYS; do
   close_terminal
   echo "$ROW, $way: PASS"
 done
+[ -z "$KNOWN" ] || echo "$ROW: every check holds: its known fault ($KNOWN) can be struck from the table"
