@@ -97,6 +97,13 @@ stty -g > "$WORK/stty.after"
 echo \$rc > "$WORK/rc"
 exec sleep 600
 SCRIPT
+  # A server still exiting (a rerun's kill-server just before) fails the
+  # new session with "server exited unexpectedly": try again on a new one.
+  local try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    tm new-session -d -x "$cols" -y "$rows" "bash $WORK/run.sh" 2>/dev/null && return 0
+    sleep 0.2
+  done
   tm new-session -d -x "$cols" -y "$rows" "bash $WORK/run.sh"
 }
 
