@@ -84,18 +84,8 @@ term::TerminalSize terminalSizeNow(const posix::TerminalReport& report) {
 
 // What may name the terminal: its XTVERSION answer, the variables.
 term::TerminalNames terminalNames(const posix::TerminalReport& report) {
-  const posix::Settings& s = posix::settings();
-  term::TerminalNames names;
+  term::TerminalNames names = posix::terminalNames();
   names.xtversion = report.terminalName;
-  names.term = s.term;
-  names.konsoleVersion = s.konsoleVersion;
-  names.vteVersion = s.vteVersion;
-  names.termProgram = s.termProgram;
-  names.mlterm = s.mlterm;
-  names.alacritty = s.alacritty;
-  names.xtermVersion = s.xtermVersion;
-  names.tmux = s.tmux;
-  names.screen = s.screen;
   return names;
 }
 

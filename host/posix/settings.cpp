@@ -35,4 +35,19 @@ const Settings& settings() {
   return read;
 }
 
+term::TerminalNames terminalNames() {
+  const Settings& s = settings();
+  term::TerminalNames names;
+  names.term = s.term;
+  names.konsoleVersion = s.konsoleVersion;
+  names.vteVersion = s.vteVersion;
+  names.termProgram = s.termProgram;
+  names.mlterm = s.mlterm;
+  names.alacritty = s.alacritty;
+  names.xtermVersion = s.xtermVersion;
+  names.tmux = s.tmux;
+  names.screen = s.screen;
+  return names;
+}
+
 }  // namespace posix

@@ -5,6 +5,7 @@
 // the desktop looks at. A new one is a field here and a line there.
 #pragma once
 
+#include "host/common/known_terminals.h"
 #include "host/host.h"
 
 namespace posix {
@@ -28,6 +29,10 @@ struct Settings : host::Settings {
 
 // Read at the first call.
 const Settings& settings();
+
+// What may name the terminal, as its variables do (XTVERSION's answer, which
+// only the terminal display asks for, left empty).
+term::TerminalNames terminalNames();
 
 using host::given;
 

@@ -246,17 +246,7 @@ void suspendTitle(bool resume) {
 
 // The terminal as its variables name it, before any answer of its own.
 bool keepsTitles() {
-  const posix::Settings& s = posix::settings();
-  term::TerminalNames names;
-  names.term = s.term;
-  names.konsoleVersion = s.konsoleVersion;
-  names.vteVersion = s.vteVersion;
-  names.termProgram = s.termProgram;
-  names.mlterm = s.mlterm;
-  names.alacritty = s.alacritty;
-  names.xtermVersion = s.xtermVersion;
-  names.tmux = s.tmux;
-  names.screen = s.screen;
+  const term::TerminalNames names = posix::terminalNames();
   const term::KnownTerminal* known = term::knownTerminal(names);
   // Inside a multiplexer the names may be those of the terminal around it.
   if (!known || (term::inMultiplexer(names) && !known->multiplexer)) return false;
