@@ -28,12 +28,11 @@ const KnownTerminal kKnownTerminals[] = {
     // Takes only the first entry of an OSC 4 that sets several.
     {"st", "st 0.9", N, U, U, Y, false, N},
     {"mlterm", "mlterm 3.9", Y, U, U, Y, false, Y},
-    // Shows 24-bit colour only approximately (of 200 distinct colours 129
-    // exactly, the rest as others near them), so it gets palette mode, exact
-    // though it repaints after each frame's sets slowly (7 frames a second,
-    // where 24-bit colour shows 30). Sets a title but keeps none to go back
-    // to.
-    {"rxvt-unicode", "rxvt-unicode 9.30", Y, U, U, N, false, N},
+    // Repaints after palette mode's sets so slowly that it shows 7 frames
+    // a second, where 24-bit colour shows 30, and on a loaded machine not at
+    // all for 10 s: its 24-bit colour is only approximate, but it moves. Sets a title but keeps none
+    // to go back to.
+    {"rxvt-unicode", "rxvt-unicode 9.30", N, U, U, Y, false, N},
     {"VTE", "VTE 0.70 (xfce4-terminal 1.0)", Y, U, U, Y, false, Y},
     // Sets the pane's title from any APC string, kitty's graphics query
     // included.

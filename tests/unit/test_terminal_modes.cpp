@@ -107,11 +107,8 @@ TEST(TerminalModes, EachTerminalGetsTheModeItIsProvedFor) {
       // Known to repaint, but this one took no set.
       {"VTE, set not taken", kPalette + "\x1b[?65;1;9c", "xterm-256color", "truecolor", "VTE_VERSION=7006", false,
        false, "truecolor"},
-      // Shows 24-bit colour only approximately: palette mode, slow but exact.
       {"rxvt-unicode 9.30", kPalette + "\x1b[?1;2c", "rxvt-unicode-256color", "rxvt-xpm", nullptr, true, false,
-       "palette"},
-      {"rxvt-unicode 9.30, set not taken", kPalette + "\x1b[?1;2c", "rxvt-unicode-256color", "rxvt-xpm", nullptr,
-       false, false, "256"},
+       "truecolor"},
       // Not measured: no palette mode whatever it answers, and the colours TERM says.
       {"an unknown terminal", kPalette + "\x1b[?1;2c", "xterm-256color", nullptr, nullptr, true, false, "256"},
       {"an unknown terminal that claims everything",
