@@ -156,6 +156,23 @@ bool windowExpected() {
 
 bool keysFromWindowOnly = false;
 
+// The libraries under the windows (SDL, libdecor) use the session bus where
+// there is one: named, or the user's own in XDG_RUNTIME_DIR, as libdbus looks
+// for it. With none, libdbus would start a bus of its own (dbus-launch),
+// which writes under ~/.dbus and may outlive the program; an address of no
+// known transport makes it fail at once, silently, instead. Before any other
+// thread starts, as setenv must be.
+void useOnlyAnExistingSessionBus() {
+  const posix::Settings& s = posix::settings();
+  if (posix::given(s.sessionBus)) return;
+  if (posix::given(s.xdgRuntimeDir)) {
+    const std::string userBus = std::string(s.xdgRuntimeDir) + "/bus";
+    struct stat bus {};
+    if (lstat(userBus.c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode) && bus.st_uid == getuid()) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // unset or empty: both mean none
+}
+
 // TERM or HUP, taken by endSignalLoop: the program's own end gives the exit
 // code 128 + it.
 std::atomic<int> endSignal{0};
@@ -313,6 +330,7 @@ StartState start(bool screensaverModule) {
   started.outputRedirected = !outputIsTerminal;
   const char* term = posix::settings().term;
   outputTakesSequences = outputIsTerminal && !(term && std::strcmp(term, "dumb") == 0);
+  useOnlyAnExistingSessionBus();
   // Before any other thread starts, so that all have them blocked.
   if (posix::given(posix::settings().screenshot)) startEndSignals();
   startJobControl();

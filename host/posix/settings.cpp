@@ -30,6 +30,7 @@ const Settings& settings() {
     s.screen = std::getenv("STY");
     s.xdgStateHome = std::getenv("XDG_STATE_HOME");
     s.home = std::getenv("HOME");
+    s.sessionBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     return s;
   }();
   return read;

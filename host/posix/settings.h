@@ -25,6 +25,7 @@ struct Settings : host::Settings {
   const char* screen = nullptr;  // STY: GNU screen's session
   const char* xdgStateHome = nullptr;  // XDG_STATE_HOME: where the warning's acceptance is kept
   const char* home = nullptr;          // HOME: the same, under ~/.local/state
+  const char* sessionBus = nullptr;    // DBUS_SESSION_BUS_ADDRESS: the desktop's session bus
 };
 
 // Read at the first call.
