@@ -83,6 +83,31 @@ wait_for 15 colourful || fail "full screen: the rings are not in colour ($colour
 key_ends_it "full screen"
 echo "full screen: PASS"
 
+# No session bus named or found: none is started for the libraries under the
+# window (libdbus's dbus-launch writes under ~/.dbus, and its daemon may
+# outlive the run). Whatever still runs with the run's own HOME once it has
+# ended was left by it, and is ended here, by its id. On an X server of its
+# own: a bus started for an earlier run is registered on its display, and
+# would be found there.
+kill "$XVFB_PID"
+start_xvfb
+mkdir -m 700 "$WORK/home" "$WORK/no-bus"
+rerun_in_terminal "env -u WHIRL_DISPLAY -u WHIRL_SCREENSHOT -u DBUS_SESSION_BUS_ADDRESS HOME='$WORK/home' XDG_RUNTIME_DIR='$WORK/no-bus' DISPLAY=$DISPLAY '$PROGRAM'"
+wait_for 15 find_window WHIRL1 || fail "no session bus: no window appeared"
+wait_for 15 colourful || fail "no session bus: the rings are not in colour ($colours colours)"
+key_ends_it "no session bus"
+left=()
+for p in /proc/[0-9]*; do
+  grep -qzxF "HOME=$WORK/home" "$p/environ" 2>/dev/null && left+=("${p#/proc/}")
+done
+if [ ${#left[@]} -gt 0 ]; then
+  what=$(ps -o pid=,args= -p "$(IFS=,; echo "${left[*]}")")
+  kill "${left[@]}" 2>/dev/null
+  fail "no session bus: the run left processes behind: $what"
+fi
+[ ! -e "$WORK/home/.dbus" ] || fail "no session bus: the run wrote $(find "$WORK/home/.dbus" | tr '\n' ' ')"
+echo "no session bus: PASS"
+
 # Started with no input at all: from a desktop launcher (GLib gives
 # /dev/null), by nohup (an unreadable descriptor), in the background of a
 # script (/dev/null). The window's keys are its only keys: it runs on until
