@@ -759,8 +759,8 @@ void presentWayland(void* context, const Frame& frame) {
   const BufferSize size = bufferSizeFor(w.width, w.height, integerScale(w), fractional ? w.scale120 : 0);
   const int width = size.width, height = size.height, scale = size.bufferScale;
   Buffer* b = freeBuffer(w, width, height);
-  if (!b) {  // all still the compositor's: a frame later
-    if (!dispatchUntil(w, [&] { return std::any_of(std::begin(w.buffers), std::end(w.buffers), [](const Buffer& x) { return !x.busy; }); }, msFromNow(50)))
+  if (!b) {  // all still the compositor's: a frame later, but the last frame waits longer (the end's 300 ms)
+    if (!dispatchUntil(w, [&] { return std::any_of(std::begin(w.buffers), std::end(w.buffers), [](const Buffer& x) { return !x.busy; }); }, msFromNow(frame.last ? 250 : 50)))
       lost(w);
     b = freeBuffer(w, width, height);
     if (!b) return;
