@@ -17,6 +17,7 @@ namespace {
 int keptCount = 0;
 const char* const* kept = nullptr;
 
+#ifndef __EMSCRIPTEN__
 // The option `arg` names ("-pace" or "--pace"); null for none.
 const Option* optionNamed(const char* arg) {
   if (arg[0] == '-' && arg[1] == '-') ++arg;
@@ -24,6 +25,7 @@ const Option* optionNamed(const char* arg) {
     if (std::strcmp(arg, o.name) == 0) return &o;
   return nullptr;
 }
+#endif
 
 }  // namespace
 
