@@ -13,7 +13,7 @@ set(programs "${CMAKE_INSTALL_PREFIX}/${WHIRL_ENTRY_PROGRAMS}")
 if(programs MATCHES "[\t\r\n]")
   message(FATAL_ERROR "menu entries: the programs' folder \"${programs}\" holds a tab or a line end")
 endif()
-# An argument of Exec= as the desktop entry specification has it: quoted
+# An argument of Exec= as desktop launchers read it: quoted
 # when it holds anything but plain characters, with \ " ` $ escaped inside
 # the quotes and every backslash doubled again as a string value's; and %
 # doubled, which would be a field code.
