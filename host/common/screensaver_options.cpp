@@ -49,17 +49,13 @@ void applyOptions(const char* frontends, host::Settings& into) {
     // 16, and the cut reads as a misspelt word in the binary (lintian).
     std::string why;
     if (i + 1 >= keptCount) {
-      // The brackets of the setting's own refusal: "(use ...)".
-      const std::string said = refusal(*setting, "", frontends);
-      why = "whirl: option " + shown(kept[i]) + " needs a value" +
-            said.substr(std::strlen(setting->name) + std::strlen("= is not ") + std::strlen(setting->isNot)) + "\n";
+      why = "whirl: option " + shown(kept[i]) + " needs a value " + takes(*setting, frontends) + "\n";
     } else {
       const char* value = kept[++i];
-      // The option's name in place of the variable's, in the same words.
       if (give(*setting, value, frontends, into, why)) continue;
-      // "whirl: NAME=VALUE is not ...": the same words, of the option.
-      const size_t said = std::strlen("whirl: ") + std::strlen(setting->name) + 1 + shown(value).size();
-      why = "whirl: option " + shown(option->name) + " " + shown(value) + why.substr(said);
+      // The setting's own words, of the option.
+      why = "whirl: option " + shown(option->name) + " " + shown(value) + " is not " + setting->isNot + " " +
+            takes(*setting, frontends) + "\n";
     }
     if (into.refusal.empty()) {
       into.refusal = why;

@@ -404,13 +404,8 @@ std::string shown(const char* value) {
   return cut;
 }
 
-std::string refusal(const Setting& setting, const char* value, const char* frontends) {
-  std::string line(setting.name);
-  line.push_back('=');
-  line.append(shown(value).c_str());
-  line.append(" is not ");
-  line.append(setting.isNot);
-  line.append(" (");
+std::string takes(const Setting& setting, const char* frontends) {
+  std::string line("(");
   if (setting.hint) {
     line.append(setting.hint);
   } else {
@@ -418,6 +413,17 @@ std::string refusal(const Setting& setting, const char* value, const char* front
     line.append(listed(valuesOf(setting, frontends)).c_str());
   }
   line.push_back(')');
+  return line;
+}
+
+std::string refusal(const Setting& setting, const char* value, const char* frontends) {
+  std::string line(setting.name);
+  line.push_back('=');
+  line.append(shown(value).c_str());
+  line.append(" is not ");
+  line.append(setting.isNot);
+  line.push_back(' ');
+  line.append(takes(setting, frontends));
   return line;
 }
 

@@ -65,6 +65,8 @@ std::string listed(const char* words);
 // host::printable shows it and cut to a bounded length, so that a message
 // can neither drive the terminal nor run on.
 std::string refusal(const Setting& setting, const char* value, const char* frontends);
+// What such a line's brackets say: "(use a, b or c)", or the hint.
+std::string takes(const Setting& setting, const char* frontends);
 // The value as such a line shows it: escaped and bounded.
 std::string shown(const char* value);
 
