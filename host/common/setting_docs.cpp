@@ -179,19 +179,6 @@ std::string withSection(const std::string& text, const char* name, const std::st
   return text.substr(0, start) + body + text.substr(end);
 }
 
-}  // namespace
-
-std::string manualSection(const char* section, bool whirl1b) {
-  return std::strcmp(section, "ENVIRONMENT") == 0 ? environment(whirl1b) : exitStatus(whirl1b);
-}
-
-std::string readmeRows() {
-  std::string out;
-  for (int i = 0; i < settingTable::kCount; ++i) out += readmeRow(settingTable::kTable[i]) + "\n";
-  return out;
-}
-
-namespace {
 
 // Each setting's section of SETTINGS.md ("## `NAME`") begins "Values: ..."
 // as the table shows them, perhaps with more words of its own.

@@ -11,13 +11,6 @@ namespace settingDocs {
 // What a document is: a program's manual page or the README.
 enum class Document { Whirl1Page, Whirl1bPage, Readme, SettingsPage };
 
-// The section's body (its lines after ".SH NAME", roff) for the program's
-// manual page: "ENVIRONMENT" or "EXIT STATUS".
-std::string manualSection(const char* section, bool whirl1b);
-
-// The README's table row of every setting, in the table's order, each a line.
-std::string readmeRows();
-
 // `text` (the document's) with the parts made from the table put as the
 // table has them; `differences` gets a line for each part that was not,
 // with its first differing line. SETTINGS.md's values are only checked: its
