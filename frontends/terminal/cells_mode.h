@@ -29,7 +29,7 @@ class CellsMode : public TerminalMode {
       uint32_t lookup[256];
       buildColourLookup(frame.dac, lookup);
       pixels_.resize(vga::kScreenBytes);
-      for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = lookup[frame.indices[i]];
+      convertPixels(frame.indices, lookup, pixels_.data());
       pixels = pixels_.data();
     }
     picture_.encode(pixels, out);

@@ -71,7 +71,7 @@ void restoreModes() {
 }
 
 // An Esc not followed by the rest of a sequence within this time is a key.
-constexpr int kEscapeTimeout_ms = 30;
+constexpr int kEscapeTimeout_ms = int(posix::TerminalReplyParser::kKeyEscape_ms);
 
 int64_t steadyNow_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -66,10 +66,15 @@ const char* shapeSequence(CursorShape shape) {
 
 // Async-signal-safe: sets the cursor's shape without waiting on a terminal
 // that has stopped reading.
+// Written at once, or given up after 200 ms; async-signal-safe.
+void writeNow(const char* text, size_t length) {
+  bool ignored = posix::writeWithin(STDOUT_FILENO, text, length, 200);
+  (void)ignored;
+}
+
 void writeShape(CursorShape shape) {
   const char* sequence = shapeSequence(shape);
-  bool ignored = posix::writeWithin(STDOUT_FILENO, sequence, std::strlen(sequence), 200);
-  (void)ignored;
+  writeNow(sequence, std::strlen(sequence));
 }
 
 // Runs from the restore hooks on every exit path.
@@ -220,12 +225,6 @@ struct Title {
   bool asked = false;         // titleTerminal has run
 };
 Title title;
-
-// Async-signal-safe, as the cursor's shape.
-void writeNow(const char* text, size_t length) {
-  bool ignored = posix::writeWithin(STDOUT_FILENO, text, length, 200);
-  (void)ignored;
-}
 
 void setTitle() {
   std::string out(kSaveTitle);
