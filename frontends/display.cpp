@@ -36,7 +36,6 @@ namespace {
 // a window to show its last frame: two presents' worth at the longest (one
 // under way, then the last), and more, for a loaded machine.
 constexpr int kFlushWait_ms = 2000;
-constexpr int kLastFrameWait_ms = 300;
 
 struct Display {
   std::thread thread;                  // runs the open front-end

@@ -27,6 +27,10 @@ struct Frame {
   bool same = false;
 };
 
+// How long the end waits for a window that shows the last state to present
+// it (Frontend::showsLastState).
+constexpr int kLastFrameWait_ms = 300;
+
 struct Frontend {
   const char* name;
   void* context;

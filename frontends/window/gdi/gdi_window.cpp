@@ -98,6 +98,9 @@ void snapshot(const Frame& frame) {
   display.bandCount = count;
 }
 
+// The window draws the indices through the rows' colours.
+bool gdiWantsPixels(void*) { return false; }
+
 // The picture's place in `area` (a monitor, or the client area), as every
 // window places it: black bars around it.
 RECT pictureIn(const RECT& area) {
@@ -393,6 +396,6 @@ extern const Frontend kWindowFrontend{.name = "window",
                                       .present = presentGdi,
                                       .pollInput = pollGdi,
                                       .wake = wakeGdi,
-                                      .wantsPixels = nullptr,
+                                      .wantsPixels = gdiWantsPixels,
                                       .triedWhenUnnamed = true,
                                       .showsLastState = true};

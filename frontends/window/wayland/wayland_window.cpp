@@ -739,7 +739,7 @@ const wp_presentation_feedback_listener kFeedbackListener{feedbackSyncOutput, fe
 // take it as alpha.
 constexpr uint32_t kBlack = 0xFF000000;
 
-void draw(Wayland& w, Buffer& b, const uint32_t* pixels) {
+void draw(Wayland& w, Buffer& b, const Frame& frame) {
   const PictureRect r = pictureRect(b.width, b.height);
   if (!b.framed) {  // the black around the picture, once for the buffer
     fillAround(b.pixels, b.width, b.width, b.height, r, kBlack);
@@ -747,7 +747,11 @@ void draw(Wayland& w, Buffer& b, const uint32_t* pixels) {
   }
   w.scaler.resize(r.width, r.height);
   w.scaler.setOpaque(true);
-  w.scaler.scale(pixels, b.pixels + size_t(r.y) * size_t(b.width) + size_t(r.x), b.width);
+  uint32_t* at = b.pixels + size_t(r.y) * size_t(b.width) + size_t(r.x);
+  if (frame.rowColours)
+    w.scaler.scale(frame.indices, frame.rowColours, at, b.width);
+  else
+    w.scaler.scale(frame.pixels, at, b.width);
 }
 
 void presentWayland(void* context, const Frame& frame) {
@@ -759,13 +763,13 @@ void presentWayland(void* context, const Frame& frame) {
   const BufferSize size = bufferSizeFor(w.width, w.height, integerScale(w), fractional ? w.scale120 : 0);
   const int width = size.width, height = size.height, scale = size.bufferScale;
   Buffer* b = freeBuffer(w, width, height);
-  if (!b) {  // all still the compositor's: a frame later, but the last frame waits longer (the end's 300 ms)
-    if (!dispatchUntil(w, [&] { return std::any_of(std::begin(w.buffers), std::end(w.buffers), [](const Buffer& x) { return !x.busy; }); }, msFromNow(frame.last ? 250 : 50)))
+  if (!b) {  // all still the compositor's: a frame later, the last frame nearly as long as the end waits for it
+    if (!dispatchUntil(w, [&] { return std::any_of(std::begin(w.buffers), std::end(w.buffers), [](const Buffer& x) { return !x.busy; }); }, msFromNow(frame.last ? kLastFrameWait_ms - 50 : 50)))
       lost(w);
     b = freeBuffer(w, width, height);
     if (!b) return;
   }
-  draw(w, *b, frame.pixels);
+  draw(w, *b, frame);
   wl_surface_attach(w.surface, b->buffer, 0, 0);
   if (fractional) wp_viewport_set_destination(w.viewport, w.width, w.height);
   if (scale != w.bufferScale) wl_surface_set_buffer_scale(w.surface, scale);  // 1 through the viewport
@@ -815,23 +819,12 @@ void wakeWayland(void* context) {
   (void)ignored;
 }
 
+// The window scales from the indices through the rows' colours.
+bool waylandWantsPixels(void*) { return false; }
+
 Wayland theWindow;
 
 }  // namespace
-
-#if defined(__SANITIZE_THREAD__)
-#define WHIRL_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define WHIRL_THREAD_SANITIZER 1
-#endif
-#endif
-#ifdef WHIRL_THREAD_SANITIZER
-// For ThreadSanitizer: fontconfig, which libdecor's plugin loads for the
-// title's font, fills its cache in a thread of its own, ordered by atomics
-// in the uninstrumented library that the sanitizer cannot see.
-extern "C" const char* __tsan_default_suppressions() { return "race:libfontconfig.so.1\n"; }
-#endif
 
 // No close, as for the X11 window: the compositor takes the window away as
 // the connection closes at the process's end.
@@ -841,7 +834,7 @@ extern const Frontend kWaylandFrontend{.name = "window",
                                        .present = presentWayland,
                                        .pollInput = pollWayland,
                                        .wake = wakeWayland,
-                                       .wantsPixels = nullptr,
+                                       .wantsPixels = waylandWantsPixels,
                                        .triedWhenUnnamed = true,
                                        .showsWarning = true,
                                        .showsLastState = true,
