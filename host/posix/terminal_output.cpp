@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/posix/cut_sequences.h"
 #include "host/posix/io.h"
 #include "host/posix/process.h"
 
@@ -19,9 +20,6 @@ namespace {
 // that has none) on the user's screen itself.
 constexpr const char* kShowScreen[] = {"\x1b[?25l\x1b[0m\x1b[2J", "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J"};
 constexpr const char* kLeaveScreen[] = {"\x1b[?2026l\x1b[0m\x1b[?25h", "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"};
-// Ends whatever sequence a frame cut short left open: a string (OSC, DCS,
-// APC) by its ST, a CSI by the ESC; elsewhere it does nothing.
-constexpr char kEndCutSequence[] = "\x1b\\";
 // A sequence already begun when the end's wait is over gets this much more.
 constexpr int kSequenceGrace_ms = 500;
 // The frame writer looks this often whether output is held.
@@ -34,7 +32,11 @@ struct TerminalOutput {
   bool alternate = true;                 // on the alternate screen; set before the screen is first taken
   std::atomic<bool> leaving{false};      // an exit is putting the screen back: write nothing more
   std::atomic<bool> writing{false};      // a piece is being written
-  std::atomic<bool> cutShort{false};     // a frame stopped partway: end its sequence first
+  std::atomic<bool> cutShort{false};     // a frame stopped partway: cutEnd ends its sequence first
+  // What ends the sequence or character the cut frame left open, set by the
+  // frame writer before cutShort.
+  char cutEnd[posix::kMostCutEnd];
+  size_t cutEndLength = 0;
   std::atomic<bool> paused{false};       // the program is stopped: the terminal is the shell's
   bool hookAdded = false;                // the restore and suspend hooks are in place
   int showStall_ms = 0;                  // how long showing the screen may wait
@@ -64,7 +66,7 @@ void leaveScreen(std::atomic<bool>& stop) {
   }
   bool going = true;
   if (out.cutShort.exchange(false))
-    going = posix::writeSequencesBy(out.outFd, kEndCutSequence, sizeof kEndCutSequence - 1, deadline, kSequenceGrace_ms);
+    going = posix::writeSequencesBy(out.outFd, out.cutEnd, out.cutEndLength, deadline, kSequenceGrace_ms);
   if (out.restoreArmed.exchange(false)) {
     for (auto& layer : out.restoreBytes) {
       const std::string* bytes = layer.load();
@@ -163,8 +165,13 @@ void writeWhole(const std::string& bytes, int stall_ms) {
   // sequence is ended first; until that is out, the end would do it.
   if (out.cutShort.load()) {
     size_t at = 0;
-    writeUnlessHeld(kEndCutSequence, sizeof kEndCutSequence - 1, at, stall_ms);
-    if (at < sizeof kEndCutSequence - 1) {
+    writeUnlessHeld(out.cutEnd, out.cutEndLength, at, stall_ms);
+    if (at < out.cutEndLength) {
+      if (at > 0 && out.cutShort.exchange(false)) {
+        std::memmove(out.cutEnd, out.cutEnd + at, out.cutEndLength - at);
+        out.cutEndLength -= at;
+        out.cutShort.store(true);
+      }
       out.writing.store(false);
       return;
     }
@@ -173,9 +180,17 @@ void writeWhole(const std::string& bytes, int stall_ms) {
   size_t at = 0;
   writeUnlessHeld(bytes.data(), bytes.size(), at, stall_ms);
   // A frame given up partway (held, or stalled) may have left a sequence open.
-  if (at > 0 && at < bytes.size()) out.cutShort.store(true);
+  if (at > 0 && at < bytes.size()) {
+    const std::string end = endOfCut(bytes, at);
+    if (!end.empty()) {
+      std::memcpy(out.cutEnd, end.data(), end.size());
+      out.cutEndLength = end.size();
+      out.cutShort.store(true);
+    }
+  }
   out.writing.store(false);
 }
+
 
 void setTerminalRestore(const std::string* bytes, int layer) {
   if (layer >= 0 && layer < kRestoreLayers) out.restoreBytes[layer].store(bytes);

@@ -24,9 +24,10 @@ bool writeToTerminal(const char* data, size_t length, int stall_ms);
 // Writes `bytes` (a frame) in as few writes as the terminal takes, so that
 // it reads the frame whole where it can: xterm shows a frame written in
 // many small pieces half drawn. Once output is held (an end or a stop) it
-// stops at once; a frame cut short is then ended (ST) before what puts the
-// terminal back, so that no sequence is left open.
+// stops at once; a frame cut short is then ended (cut_sequences.h) before what
+// puts the terminal back, so that no sequence is left open.
 void writeWhole(const std::string& bytes, int stall_ms);
+
 
 // What puts back the terminal's state that its owners change: one string a
 // layer, written in layer order on every exit path and on a stop (which

@@ -308,8 +308,9 @@ TEST(TerminalExit, AKeyDuringSlowAnswersEndsOnceTheyAreIn) {
 }
 
 // Where a terminal's parser is after `bytes`: in no sequence (true), or
-// inside one, or a string (OSC, DCS, APC) was broken by an ESC that is not
-// its ST (false, `why` says which).
+// inside one, or a string (OSC, DCS, APC) or a CSI was broken by an ESC
+// that is not a string's ST (false, `why` says which): rxvt-unicode takes
+// no ESC as the end of a CSI.
 bool endsOutsideSequences(const std::string& bytes, std::string& why) {
   enum { Ground, Esc, Csi, String, StringEsc } state = Ground;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -320,8 +321,12 @@ bool endsOutsideSequences(const std::string& bytes, std::string& why) {
         state = b == '[' ? Csi : (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') ? String : b == 0x1b ? Esc : Ground;
         break;
       case Csi:
-        if (b == 0x1b) state = Esc;  // a CSI cut short is ended by the ESC after it
-        else if (b >= 0x40 && b <= 0x7e) state = Ground;
+        if (b == 0x1b) {
+          why = "a CSI broken at byte " + std::to_string(i) + ": ..." +
+                bytes.substr(i > 40 ? i - 40 : 0, std::min<size_t>(i, 40)) + "|" + bytes.substr(i, 20);
+          return false;
+        }
+        if (b >= 0x40 && b <= 0x7e) state = Ground;
         break;
       case String:
         if (b == 0x07) state = Ground;
