@@ -4,7 +4,8 @@
 // entries, an entry set reads back as set, and the terminal is known to
 // show palette mode's frames: Konsole 22.12 takes no set; alacritty 0.11
 // ignores a sequence of 8 entries or more, st 0.9 takes only a sequence's
-// first; rxvt-unicode 9.30 keeps up with 7 frames a second.
+// first; rxvt-unicode 9.30 takes some 3 ms an entry, 0.74 s for a frame
+// of 240.
 #include "frontends/terminal/render.h"
 #include "frontends/terminal/terminal_mode.h"
 
@@ -18,21 +19,9 @@ class PaletteMode final : public TerminalMode {
     return facts.report.known[size_t(kFirstTerminalEntry)] &&
            facts.fact(&KnownTerminal::paletteMode) == Known::Yes && facts.ask(facts.paletteSetTaken);
   }
-  // The entries as the terminal told them, OSC 104 for those it did not.
   void setUp(const TerminalFacts& facts, std::string& restore) override {
-    const posix::TerminalReport& r = facts.report;
-    std::string told, reset;
-    for (int entry = kFirstTerminalEntry; entry < 256; ++entry) {
-      const std::string number = std::to_string(entry);
-      if (r.known[size_t(entry)]) {
-        told.append("\x1b]4;").append(number).append(";").append(r.spelled[size_t(entry)]).append("\x1b\\");
-      } else {
-        reset.append(";").append(number);
-      }
-    }
-    restore = told;
-    if (!reset.empty()) restore.append("\x1b]104").append(reset).append("\x1b\\");
-    picture_.setSync(r.syncOutput());
+    restore = paletteRestore(facts.report);
+    picture_.setSync(facts.report.syncOutput());
   }
   void fit(const TerminalSize& s) override { picture_.resize(s.cols, s.rows, s.cellWidth, s.cellHeight); }
   // The palette was put back: every entry sent again.

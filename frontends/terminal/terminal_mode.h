@@ -78,6 +78,10 @@ struct ModeRow {
   const char* fallback;   // the row taking over when it cannot show the picture; null: none
 };
 
+// What puts back the palette entries 16 to 255 a mode sets: those the
+// terminal told as it spelled them, OSC 104 for the others.
+std::string paletteRestore(const posix::TerminalReport& report);
+
 // The rows in the automatic order: the first proved is taken.
 extern const ModeRow kTerminalModes[];
 extern const int kTerminalModeCount;

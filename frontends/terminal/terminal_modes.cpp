@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "frontends/terminal/render.h"
 #include "frontends/terminal/terminal_mode.h"
 
 namespace term {
@@ -10,6 +11,7 @@ TerminalMode& sixelMode();
 TerminalMode& sixelRedrawnMode();
 TerminalMode& paletteMode();
 TerminalMode& trueColourMode();
+TerminalMode& paletteRedrawnMode();
 TerminalMode& colour256Mode();
 
 // A new mode is its own file, its object above and a row here, where the
@@ -22,9 +24,25 @@ const ModeRow kTerminalModes[] = {
     {"sixel-redrawn", false, "terminal: sixel redrawn", false, sixelRedrawnMode, "truecolor"},
     {"palette", true, "terminal: palette mode", false, paletteMode, "truecolor"},
     {"truecolor", true, "terminal: 24-bit colour", true, trueColourMode, nullptr},
+    // Where 24-bit colour is not exact and palette mode too slow.
+    {"palette-redrawn", false, "terminal: palette redrawn", false, paletteRedrawnMode, "truecolor"},
     {"256", true, "terminal: 256 colours", true, colour256Mode, nullptr},
 };
 const int kTerminalModeCount = int(sizeof kTerminalModes / sizeof *kTerminalModes);
+
+std::string paletteRestore(const posix::TerminalReport& report) {
+  std::string told, reset;
+  for (int entry = kFirstTerminalEntry; entry < 256; ++entry) {
+    const std::string number = std::to_string(entry);
+    if (report.known[size_t(entry)]) {
+      told.append("\x1b]4;").append(number).append(";").append(report.spelled[size_t(entry)]).append("\x1b\\");
+    } else {
+      reset.append(";").append(number);
+    }
+  }
+  if (!reset.empty()) told.append("\x1b]104").append(reset).append("\x1b\\");
+  return told;
+}
 
 TerminalSize terminalSizeFrom(int cols, int rows, int kernelWidth, int kernelHeight,
                               const posix::TerminalReport& report) {

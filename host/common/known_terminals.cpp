@@ -28,11 +28,11 @@ const KnownTerminal kKnownTerminals[] = {
     // Takes only the first entry of an OSC 4 that sets several.
     {"st", "st 0.9", N, U, U, Y, false, N},
     {"mlterm", "mlterm 3.9", Y, U, U, Y, false, Y},
-    // Repaints after palette mode's sets so slowly that it shows 7 frames
-    // a second, where 24-bit colour shows 30, and on a loaded machine not at
-    // all for 10 s: its 24-bit colour is only approximate, but it moves. Sets a title but keeps none
-    // to go back to.
-    {"rxvt-unicode", "rxvt-unicode 9.30", N, U, U, Y, false, N},
+    // Shows 24-bit colour only approximately (of 200 colours on screen 129
+    // exact). Repaints the whole screen for each OSC 4 entry set, some 3 ms
+    // at 160 x 50 cells: a frame of palette mode's 240 entries takes 0.74 s.
+    // Sets a title but keeps none to go back to.
+    {"rxvt-unicode", "rxvt-unicode 9.30", N, U, U, N, false, N},
     {"VTE", "VTE 0.70 (xfce4-terminal 1.0)", Y, U, U, Y, false, Y},
     // Sets the pane's title from any APC string, kitty's graphics query
     // included.

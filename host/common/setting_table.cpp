@@ -294,7 +294,7 @@ is refused.)")},
     {"WHIRL_TERMINAL", kPosix | kWindows, Checked::AtStart, "kitty,sixel,palette,truecolor,256", nullptr,
      "a terminal mode", nullptr, parseTerminal, 2,
      DOC("`kitty`, `sixel`, `palette`, `truecolor`, `256`; unset or empty: the first proved for the terminal, in this "
-         "order: kitty, sixel, sixel-redrawn, palette, truecolor, 256"),
+         "order: kitty, sixel, sixel-redrawn, palette, truecolor, palette-redrawn, 256"),
      DOC("forces the terminal display's mode"),
      DOC(R"(How the terminal display shows the picture:
 .B kitty

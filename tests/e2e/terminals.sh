@@ -89,10 +89,10 @@ stterm | 24-bit colour | key term stop | | stterm -g 160x50 -e {RUN}
 # repaint drawn cells. 24-bit colour is shown exactly only for a few
 # colours: of 200 distinct ones on screen it showed 129 exactly and the
 # rest as others near them (135 colours in all); a frame of the picture in
-# 24-bit colour showed 51 colours. Palette mode is exact there but repaints
-# at some 7 frames a second, and on a loaded machine once not at all for
-# 10 s: it stops repainting while the sets keep coming.
-rxvt-unicode | palette mode | key term stop | 24-bit colour chosen, which it shows only approximately | urxvt -geometry 160x50 -e {RUN}
+# 24-bit colour showed 51 colours. It repaints the whole screen for each
+# OSC 4 entry set, some 3 ms at 160 x 50 (240 entries, palette mode's
+# frame, take 0.74 s): its colours are set once each, the cells redrawn.
+rxvt-unicode | palette redrawn | key term stop | | urxvt -geometry 160x50 -e {RUN}
 # tmux 3.3 in xterm: no answer to OSC 4; it takes any APC string (kitty's
 # graphics query too) as the pane's title, shown here as xterm's.
 tmux | 24-bit colour | key forced-palette | | xterm -geometry 160x50+0+0 -e tmux -L "$TMUX_SOCKET" -f "$WORK/tmux.conf" new-session {RUN}

@@ -107,10 +107,17 @@ TEST(TerminalModes, EachTerminalGetsTheModeItIsProvedFor) {
       // Known to repaint, but this one took no set.
       {"VTE, set not taken", kPalette + "\x1b[?65;1;9c", "xterm-256color", "truecolor", "VTE_VERSION=7006", false,
        false, "truecolor"},
+      // 24-bit colour not exact, palette mode too slow: the entries set once.
       {"rxvt-unicode 9.30", kPalette + "\x1b[?1;2c", "rxvt-unicode-256color", "rxvt-xpm", nullptr, true, false,
-       "truecolor"},
-      // Not measured: no palette mode whatever it answers, and the colours TERM says.
-      {"an unknown terminal", kPalette + "\x1b[?1;2c", "xterm-256color", nullptr, nullptr, true, false, "256"},
+       "palette-redrawn"},
+      {"rxvt-unicode, set not taken", kPalette + "\x1b[?1;2c", "rxvt-unicode-256color", "rxvt-xpm", nullptr, false,
+       false, "256"},
+      // Not measured: no palette mode whatever it answers; the colours TERM
+      // says, in entries of their own where a set is read back.
+      {"an unknown terminal", kPalette + "\x1b[?1;2c", "xterm-256color", nullptr, nullptr, true, false,
+       "palette-redrawn"},
+      {"an unknown terminal that takes no set", kPalette + "\x1b[?1;2c", "xterm-256color", nullptr, nullptr, false,
+       false, "256"},
       {"an unknown terminal that claims everything",
        kPalette + "\x1b[?1070;2$y\x1b[?1;0;256S\x1b_Gi=7241;OK\x1b\\\x1b[?62;4c", "xterm-256color", "truecolor", nullptr,
        true, false, "truecolor"},
