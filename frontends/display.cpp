@@ -347,6 +347,8 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
       }
     }
     lastPresent = after;
+    // The next compose comes at once; the one after it, a blank later.
+    timeline::setPresentTimes({after + interval_ns, interval_ns});
     frontend->pollInput(frontend->context, 0);
   }
 
@@ -365,6 +367,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
       nextFrame += interval_ns;
       now = pace::wallNow_ns();
       if (nextFrame < now) nextFrame = now + interval_ns / 4;
+      timeline::setPresentTimes({nextFrame, interval_ns});
     }
     // Nothing to present (yet): wait to be woken, by the first key poll say.
     int wait_ms = frame_us != 0 && !frontend->idleBetweenFrames ? 10 : -1;
@@ -374,6 +377,7 @@ void displayLoop(const Frontend* frontend, const char* title, std::promise<bool>
     }
     frontend->pollInput(frontend->context, wait_ms);
   }
+  timeline::setPresentTimes({0, 0});
   // The end: the state of this moment, the newest published (the program's
   // last), in every row, as the window's last frame.
   if (frontend->showsLastState && frame_us != 0 && display.pictureReady.load(std::memory_order_acquire)) {

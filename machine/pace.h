@@ -6,6 +6,7 @@
 // docs/FIDELITY.md.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -139,11 +140,18 @@ class Pacer {
   // `keyWaiting()` says whether a key is in the buffer.
   template <class Now, class Wait, class KeyWaiting>
   int64_t keep(int64_t emulated, Now&& now, Wait&& waitUntil, KeyWaiting&& keyWaiting, int64_t batch_ns) {
+    return keep(emulated, now, waitUntil, keyWaiting, batch_ns, [batch_ns](int64_t due) { return due + batch_ns; });
+  }
+  // The same with batches that end where `batchEnd(due)` says, for an early
+  // pass due at `due`: at most `batch_ns` past it.
+  template <class Now, class Wait, class KeyWaiting, class BatchEnd>
+  int64_t keep(int64_t emulated, Now&& now, Wait&& waitUntil, KeyWaiting&& keyWaiting, int64_t batch_ns,
+               BatchEnd&& batchEnd) {
     const Pass p = pass(emulated, now, batch_ns);
     // Early, any key waiting came before the due time, and ends this pass.
     if (p.early && !keyWaiting()) {
       const int64_t latest = std::numeric_limits<int64_t>::max();
-      waitUntil(p.due > latest - batch_ns ? latest : p.due + batch_ns);
+      waitUntil(p.due > latest - batch_ns ? latest : std::clamp<int64_t>(batchEnd(p.due), p.due, p.due + batch_ns));
     }
     return p.keysBy;
   }
@@ -181,5 +189,16 @@ class Pacer {
   int64_t lastLag_ = std::numeric_limits<int64_t>::max();  // how far behind at that reading
   bool lagging_ = false;                     // behind and not gaining, as last read
 };
+
+// Where a batch that a pass due at `due_ns` begins ends, for a display
+// that reads the states at `next_ns` and every `interval_ns` before and
+// after it: `before_ns` ahead of a read, the first such time at or after
+// the due time. One batch a read, at most an interval past its first due
+// time; a read finds every state due `before_ns` or more before it published.
+inline int64_t batchEndBefore(int64_t due_ns, int64_t next_ns, int64_t interval_ns, int64_t before_ns) {
+  const int64_t end = next_ns - before_ns;
+  if (end >= due_ns) return end - (end - due_ns) / interval_ns * interval_ns;
+  return end + (due_ns - end + interval_ns - 1) / interval_ns * interval_ns;
+}
 
 }  // namespace pace

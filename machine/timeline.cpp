@@ -53,6 +53,7 @@ struct Timeline {
   std::atomic<bool> watched{false};
   std::atomic<double> pace{0};
   std::atomic<bool> wanted{true};
+  std::atomic<int64_t> nextPresent_ns{0}, presentInterval_ns{0};
   Screen screen;
   // The machine's thread only.
   uint64_t next = 0;
@@ -116,6 +117,16 @@ void setWatched(bool watched) { line.watched.store(watched, std::memory_order_re
 bool watched() { return line.watched.load(std::memory_order_relaxed); }
 void wanted() { line.wanted.store(true, std::memory_order_relaxed); }
 
+// Two words, each read whole: a reader that meets one of a new pair with one
+// of the last is off by a change of the interval's estimate at most.
+void setPresentTimes(PresentTimes times) {
+  line.nextPresent_ns.store(times.next_ns, std::memory_order_relaxed);
+  line.presentInterval_ns.store(times.interval_ns, std::memory_order_relaxed);
+}
+PresentTimes presentTimes() {
+  return {line.nextPresent_ns.load(std::memory_order_relaxed), line.presentInterval_ns.load(std::memory_order_relaxed)};
+}
+
 void setPace(double emulatedPsPerWallNs) { line.pace.store(emulatedPsPerWallNs, std::memory_order_relaxed); }
 double pace() { return line.pace.load(std::memory_order_relaxed); }
 
@@ -151,6 +162,7 @@ void reset() {
   line.dataWritesSeen = ~uint64_t(0);
   line.runEnd_ps = INT64_MIN;
   line.wanted.store(true, std::memory_order_relaxed);
+  setPresentTimes({0, 0});
   line.published.store(0, std::memory_order_release);
   for (Slot& slot : line.slots) slot.version.store(0, std::memory_order_relaxed);
 }

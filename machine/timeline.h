@@ -56,6 +56,17 @@ bool watched();
 // A display that has presented asks for the next run of unpaced states.
 void wanted();
 
+// When a display that presents at times it knows ahead (a timer, or a
+// present that waits for the vertical blank) reads the states next, and how
+// far apart its reads come; an interval of 0 while it knows none. The main
+// loop then ends its batches a while before each read: one wake-up a frame.
+struct PresentTimes {
+  int64_t next_ns;      // steady clock
+  int64_t interval_ns;  // 0: not known
+};
+void setPresentTimes(PresentTimes times);
+PresentTimes presentTimes();
+
 // States published so far; the newest is sequence published() - 1.
 uint64_t published();
 

@@ -1,5 +1,6 @@
 #include "runtime/timing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -10,8 +11,10 @@
 
 // A batch's passes run up to a batch past their due times, and a frame shows
 // the states due a scan-out latency before its present: they are published
-// by then.
+// by then. Batches that end before a display's reads publish the states a
+// read shows a while before it.
 static_assert(kBatch_ns < kScanoutLatency_ns, "a batch is shorter than the scan-out latency");
+static_assert(kBatchBeforeRead_ns < kScanoutLatency_ns, "a batch before a read publishes what it shows");
 
 namespace {
 
@@ -63,6 +66,13 @@ int64_t keepPace() {
   // loop sleeps.
   publishAt(emulated);
   if (!pacer) return INT64_MAX;
+  if (!timeline::watched())
+    return pacer->keep(emulated, pace::wallNow_ns, host::waitForKeyUntil, keybuf::waiting, kUnwatchedBatch_ns);
+  const timeline::PresentTimes reads = timeline::presentTimes();
+  if (reads.interval_ns <= 0 || reads.next_ns < kBatchBeforeRead_ns)
+    return pacer->keep(emulated, pace::wallNow_ns, host::waitForKeyUntil, keybuf::waiting, kBatch_ns);
   return pacer->keep(emulated, pace::wallNow_ns, host::waitForKeyUntil, keybuf::waiting,
-                     timeline::watched() ? kBatch_ns : kUnwatchedBatch_ns);
+                     std::max(kBatch_ns, reads.interval_ns), [&reads](int64_t due) {
+                       return pace::batchEndBefore(due, reads.next_ns, reads.interval_ns, kBatchBeforeRead_ns);
+                     });
 }

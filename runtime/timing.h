@@ -33,9 +33,12 @@ void holdWhilePaused();
 // made, and everything they compute, are those of a loop that waited for
 // each; only the display, which shows the published states a little late
 // (machine/scanout.h), tells the difference. With no display watching, the
-// batches are longer.
+// batches are longer; with a display that says when it reads the states
+// next (timeline::presentTimes), each batch ends kBatchBeforeRead_ns before
+// a read, one wake-up a frame.
 constexpr int64_t kBatch_ns = 10'000'000;
 constexpr int64_t kUnwatchedBatch_ns = 50'000'000;
+constexpr int64_t kBatchBeforeRead_ns = 8'000'000;
 int64_t keepPace();
 
 // The DAC as it stands, published at the emulated time now (the display

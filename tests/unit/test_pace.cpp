@@ -11,6 +11,7 @@
 #include "programs/palette.h"
 #include "programs/speed.h"
 #include "runtime/graphics.h"
+#include "machine/scanout.h"
 #include "runtime/timing.h"
 
 namespace {
@@ -159,8 +160,14 @@ struct PollRun {
   int64_t keySeenAt;  // the wall time the key was seen
 };
 
+// A display's reads of the states, every `interval_ns` from `first_ns` after
+// the start (none when the interval is 0): the batches end before them.
+struct Reads {
+  int64_t first_ns = 0, interval_ns = 0;
+};
+
 PollRun runUntilKey(int64_t batch_ns, int64_t keyArrival, int64_t step_ps, double factor = 1,
-                    int64_t passWork_ns = 20'000) {
+                    int64_t passWork_ns = 20'000, Reads reads = {}) {
   FakeClock clock;
   const int64_t start = clock.now;
   const int64_t arrival = start + keyArrival;
@@ -172,9 +179,14 @@ PollRun runUntilKey(int64_t batch_ns, int64_t keyArrival, int64_t step_ps, doubl
     ++run.waits;
     clock.now = std::max(clock.now, std::min(deadline, arrival > clock.now ? arrival : deadline));
   };
+  auto batchEnd = [&](int64_t due) {
+    if (reads.interval_ns == 0) return due + batch_ns;
+    return pace::batchEndBefore(due, start + reads.first_ns, reads.interval_ns, kBatchBeforeRead_ns);
+  };
   for (int pass = 0;; ++pass) {
     clock.now += passWork_ns;  // the pass's own work
-    const int64_t due = pacer.keep(int64_t(pass) * step_ps, std::ref(clock), waitUntil, keyWaiting, batch_ns);
+    const int64_t due =
+        pacer.keep(int64_t(pass) * step_ps, std::ref(clock), waitUntil, keyWaiting, batch_ns, batchEnd);
     // Seen, or never (given up 10 s after it came).
     if ((keyWaiting() && arrival <= due) || clock.now > arrival + 10'000'000'000) {
       run.passesBeforeTheKey = pass;
@@ -240,6 +252,54 @@ TEST(Pacer, BatchedPassesSeeAKeyAtTheSamePassAsOneWaitAPass) {
       EXPECT_LE(batched.keySeenAt - (1'000'000'000 + c.arrival_ns), 1'000'000) << "seen within 1 ms of its arrival";
       if (c.arrival_ns > 100'000'000) {
         EXPECT_LT(batched.waits * 5, eachPass.waits) << "batches wake far less";
+      }
+    }
+    // Batches that end before a display's reads: a window's 60 Hz, weston's
+    // 19 ms frames, the terminal's 30 a second.
+    for (Reads reads : {Reads{3'000'000, 16'666'667}, Reads{15'000'000, 19'000'000}, Reads{0, 33'333'334}}) {
+      SCOPED_TRACE(testing::Message() << "reads every " << reads.interval_ns << " ns");
+      PollRun batched = runUntilKey(reads.interval_ns, c.arrival_ns, c.step_ps, 1, 20'000, reads);
+      EXPECT_EQ(batched.passesBeforeTheKey, expected);
+      EXPECT_LE(batched.keySeenAt - (1'000'000'000 + c.arrival_ns), 1'000'000) << "seen within 1 ms of its arrival";
+      EXPECT_LE(batched.waits, c.arrival_ns / reads.interval_ns + 2) << "one wake-up a read at most";
+    }
+  }
+}
+
+// Batches that end before a display's reads publish every state a read shows
+// (those due a scan-out latency before it) well ahead of the read, at any
+// phase of the reads and any step, and wake once a read. A state is published
+// as the pass due at its time begins, so that pass's run bounds it.
+TEST(Pacer, BatchesBeforeReadsPublishWhatEachReadShowsAheadOfIt) {
+  const int64_t kWork_ns = 20'000;
+  for (int64_t interval : {int64_t(16'666'667), int64_t(19'000'000), int64_t(33'333'334)}) {
+    for (int64_t phase : {int64_t(0), int64_t(4'100'000), int64_t(11'000'000), interval - 1}) {
+      for (int64_t step_ps : {int64_t(1'020'000'000), int64_t(4'196'400'000), int64_t(40'000'000'000)}) {
+        SCOPED_TRACE(testing::Message() << "reads every " << interval << " ns from " << phase << ", step " << step_ps);
+        FakeClock clock;
+        const int64_t first = clock.now + phase;
+        pace::Pacer pacer(1);
+        int waits = 0;
+        auto waitUntil = [&](int64_t deadline) {
+          ++waits;
+          clock.now = std::max(clock.now, deadline);
+        };
+        auto batchEnd = [&](int64_t due) { return pace::batchEndBefore(due, first, interval, kBatchBeforeRead_ns); };
+        for (int pass = 0; clock.now < first + 2'000'000'000; ++pass) {
+          const int64_t due = pacer.keep(int64_t(pass) * step_ps, std::ref(clock), waitUntil, [] { return false; },
+                                         interval, batchEnd);
+          ASSERT_GE(clock.now, due) << "a pass ran before its due time";
+          // The first read that shows this pass's state, at or after its due
+          // time plus the latency.
+          const int64_t shownFrom = due + kScanoutLatency_ns;
+          const int64_t read =
+              shownFrom <= first ? first : first + (shownFrom - first + interval - 1) / interval * interval;
+          // The batch's passes take a little work after it begins.
+          ASSERT_GE(read - clock.now, kBatchBeforeRead_ns - 1'000'000)
+              << "pass " << pass << " ran " << (read - clock.now) << " ns before the read that shows it";
+          clock.now += kWork_ns;
+        }
+        EXPECT_LE(waits, (phase + 2'000'000'000) / interval + 2) << "one wake-up a read at most";
       }
     }
   }
