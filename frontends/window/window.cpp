@@ -19,6 +19,7 @@
 #include "host/common/setting_table.h"
 #include "machine/key_buffer.h"
 #include "machine/keycodes.h"
+#include "machine/pace.h"
 #include "machine/vga.h"
 
 namespace {
@@ -36,6 +37,9 @@ struct Window {
   bool saver = false;                    // drawing into the screensaver's window
   bool endPassedOn = false;              // the window's end (destroyed) has been passed on
   bool damaged = true;                   // uncovered or resized since its last frame was drawn
+  XEventWait xWait;                      // the wait between frames, on an X window
+  int64_t pumpEachPoll_ns = 0;           // until then SDL pumps at every poll (pollWindow)
+  int64_t lastPump_ns = 0;               // when SDL last pumped
 };
 Window& of(void* context) { return *static_cast<Window*>(context); }
 
@@ -74,6 +78,7 @@ bool surfaceTakesXrgb(SDL_Window* window) {
 // watched from here on: making a GL renderer for it, SDL replaces it with a
 // new X window, and the first one's end is no close.
 bool opened(Window& win, int* frame_us) {
+  win.xWait.open(win.window);
   if (!win.saver) {  // the screensaver's window keeps its owner's pointer and keys
     watchOwnWindow(win.window);
     setIcon(win.window);
@@ -275,16 +280,45 @@ void handleEvent(Window& win, const SDL_Event& e, std::vector<uint16_t>& codes) 
   }
 }
 
+// How long SDL pumps at every poll after an event: the text an input method
+// sends over its own connection after a key comes in a pump.
+constexpr int64_t kPumpAfterEvents_ns = 500'000'000;
+// And how often it pumps with nothing on the connection: it keeps the
+// screensaver off and hands on a lost focus from there.
+constexpr int64_t kPumpAtLeast_ns = 250'000'000;
+
+// Events from the queue SDL has filled, without another pump.
+bool takeEvent(SDL_Event& e) { return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0; }
+
 void pollWindow(void* context, int timeout_ms) {
   Window& win = of(context);
   std::vector<uint16_t> codes;
   SDL_Event e;
-  bool got = timeout_ms > 0    ? SDL_WaitEventTimeout(&e, timeout_ms)
-             : timeout_ms < 0 ? SDL_WaitEvent(&e)  // until an event, `wake`'s among them
-                              : SDL_PollEvent(&e);
+  bool got;
+  if (win.xWait.opened()) {
+    // On X, SDL pumps when the connection has events, at every poll for a
+    // while after some came, and now and then.
+    auto pump = [&] {
+      SDL_PumpEvents();
+      win.lastPump_ns = pace::wallNow_ns();
+      return takeEvent(e);
+    };
+    const int64_t now = pace::wallNow_ns();
+    got = now < win.pumpEachPoll_ns || now - win.lastPump_ns >= kPumpAtLeast_ns ? pump() : takeEvent(e);
+    // A wait with no end ends for the pump now and then (the next poll's).
+    if (!got) {
+      const int64_t untilPump_ms = std::max<int64_t>((win.lastPump_ns + kPumpAtLeast_ns - now) / 1'000'000, 0);
+      if (win.xWait.wait(timeout_ms < 0 ? int(untilPump_ms) : timeout_ms)) got = pump();
+    }
+    if (got) win.pumpEachPoll_ns = pace::wallNow_ns() + kPumpAfterEvents_ns;
+  } else {
+    got = timeout_ms > 0  ? SDL_WaitEventTimeout(&e, timeout_ms)
+          : timeout_ms < 0 ? SDL_WaitEvent(&e)  // until an event, `wake`'s among them
+                           : SDL_PollEvent(&e);
+  }
   while (got) {
     handleEvent(win, e, codes);
-    got = SDL_PollEvent(&e);
+    got = win.xWait.opened() ? takeEvent(e) : SDL_PollEvent(&e);
   }
   if (!win.endPassedOn && watchedWindowGone()) {
     win.endPassedOn = true;
@@ -299,7 +333,12 @@ void pollWindow(void* context, int timeout_ms) {
 bool windowWantsPixels(void*) { return false; }
 
 // Ends a pollWindow wait from another thread.
-void wakeWindow(void*) {
+void wakeWindow(void* context) {
+  Window& win = of(context);
+  if (win.xWait.opened()) {
+    win.xWait.wake();
+    return;
+  }
   SDL_Event e{};
   e.type = SDL_USEREVENT;
   SDL_PushEvent(&e);
