@@ -89,14 +89,17 @@ bool inForeground() { return posix::isForeground(STDIN_FILENO) || posix::isForeg
 // foreground: the shell's fg sends no SIGCONT to a job that is running.
 constexpr long kForegroundLook_ms = 200;
 
-// SIGTSTP and SIGCONT, blocked everywhere, are taken here; between them the
-// thread looks for a change to the foreground.
+// SIGTSTP and SIGCONT, blocked everywhere, are taken here; between them a
+// job in the background of a terminal looks for a change to the foreground.
+// In the foreground, or with no terminal, only a signal changes anything:
+// the thread sleeps until one comes.
 void jobControlLoop(sigset_t signals) {
   posix::blockExitSignalsOnThisThread();  // the end's handlers never run here
+  const bool terminal = isatty(STDIN_FILENO) || isatty(STDOUT_FILENO);
   bool foreground = inForeground();
   for (;;) {
     const timespec look{0, kForegroundLook_ms * 1'000'000};
-    int sig = sigtimedwait(&signals, nullptr, &look);
+    int sig = foreground || !terminal ? sigwaitinfo(&signals, nullptr) : sigtimedwait(&signals, nullptr, &look);
     if (sig == SIGTSTP) {
       if (runSuspendHooks(false)) kill(getpid(), SIGSTOP);
       foreground = false;
