@@ -69,10 +69,16 @@ program_run() {
 }
 
 : > "$WORK/floor"; : > "$WORK/program"; : > "$WORK/before"
-for _ in $(seq "$RUNS"); do
+# With BEFORE, the two builds take turns to come first after the floor.
+for run in $(seq "$RUNS"); do
   floor_run >> "$WORK/floor"
-  program_run "$BUILD" >> "$WORK/program"
-  [ -n "$BEFORE" ] && program_run "$BEFORE" >> "$WORK/before"
+  if [ -n "$BEFORE" ] && [ $(( run % 2 )) = 0 ]; then
+    program_run "$BEFORE" >> "$WORK/before"
+    program_run "$BUILD" >> "$WORK/program"
+  else
+    program_run "$BUILD" >> "$WORK/program"
+    [ -n "$BEFORE" ] && program_run "$BEFORE" >> "$WORK/before"
+  fi
 done
 # median FILE COLUMN-EXPRESSION
 median() { awk "{ print $2 }" "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
