@@ -145,29 +145,48 @@ struct Sent {
   int perByte_us = 0;
 };
 
+// Everything the program writes read, as a terminal would, by a thread of
+// its own, `poll_ms` at a time; it notes when the program has asked its
+// query (device attributes).
+class Drain {
+ public:
+  Drain(PtyRun& run, int poll_ms)
+      : run_(run), thread_([this, poll_ms] {
+          // Only this thread touches what was shown; the others read the flag.
+          std::string shown;
+          while (!stop_.load()) {
+            shown += readFor(run_.master, poll_ms);
+            if (shown.find("\x1b[c") != std::string::npos) asked_.store(true);
+          }
+        }) {}
+  ~Drain() { stop(); }
+  // Whether the program asked within 2 s; when not, it is killed.
+  bool awaitQuery() {
+    for (int i = 0; i < 200 && !asked_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (asked_.load()) return true;
+    stop();
+    kill(run_.pid, SIGKILL);
+    waitExit(run_.pid, 5);
+    return false;
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  PtyRun& run_;
+  std::atomic<bool> stop_{false}, asked_{false};
+  std::thread thread_;
+};
+
 // The terminal answers the program's query as `sent` says, then a key is
 // typed: the key ends the program with 0, and nothing before it did.
 void answerThenKey(const std::vector<Sent>& sent) {
   PtyRun run = startWhirl1();
-  // Everything the program writes is read, as a terminal would.
-  std::atomic<bool> stop{false};
-  std::atomic<bool> asked{false};
-  std::thread drain([&] {
-    // Only this thread touches what was shown; the main thread reads the flag.
-    std::string shown;
-    while (!stop.load()) {
-      shown += readFor(run.master, 50);
-      if (shown.find("\x1b[c") != std::string::npos) asked.store(true);
-    }
-  });
-  for (int i = 0; i < 200 && !asked.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!asked.load()) {
-    stop.store(true);
-    drain.join();
-    kill(run.pid, SIGKILL);
-    waitExit(run.pid, 5);
-    FAIL() << "the program asked nothing";
-  }
+  Drain drain(run, 50);
+  if (!drain.awaitQuery()) FAIL() << "the program asked nothing";
   for (const Sent& piece : sent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(piece.gap_ms));
     const size_t step = piece.perByte_us > 0 ? 1 : 4096;
@@ -186,8 +205,7 @@ void answerThenKey(const std::vector<Sent>& sent) {
   EXPECT_LT(peak, 100 * 1024) << "the program grew to " << peak << " kB";
   ASSERT_EQ(write(run.master, "q", 1), 1);
   EXPECT_EQ(waitExit(run.pid, 5), 0) << "the key after the answers did not end it";
-  stop.store(true);
-  drain.join();
+  drain.stop();
   termios after;
   ASSERT_EQ(tcgetattr(run.master, &after), 0);
   EXPECT_TRUE(sameModes(after, run.before));
@@ -254,22 +272,8 @@ TEST(TerminalExit, AKeyDuringSlowAnswersEndsOnceTheyAreIn) {
   for (int entry = 16; entry < 76; ++entry) answers.push_back("\x1b]4;" + std::to_string(entry) + ";rgb:8787/0000/d7d7\x1b\\");
   answers.push_back(kDa1);
   PtyRun run = startWhirl1();
-  std::atomic<bool> stop{false}, asked{false};
-  std::thread drain([&] {
-    std::string shown;
-    while (!stop.load()) {
-      shown += readFor(run.master, 20);
-      if (shown.find("\x1b[c") != std::string::npos) asked.store(true);
-    }
-  });
-  for (int i = 0; i < 200 && !asked.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!asked.load()) {
-    stop.store(true);
-    drain.join();
-    kill(run.pid, SIGKILL);
-    waitExit(run.pid, 5);
-    FAIL() << "the program asked nothing";
-  }
+  Drain drain(run, 20);
+  if (!drain.awaitQuery()) FAIL() << "the program asked nothing";
   // When the program ends, seen as it happens.
   int status = 0;
   std::atomic<bool> exited{false};
@@ -299,8 +303,7 @@ TEST(TerminalExit, AKeyDuringSlowAnswersEndsOnceTheyAreIn) {
   EXPECT_TRUE(exited.load()) << "still running 10 s after the key";
   EXPECT_GT(exitedAt, allSent - std::chrono::milliseconds(30)) << "it ended while answers were still coming";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the key did not end it with 0";
-  stop.store(true);
-  drain.join();
+  drain.stop();
   termios after;
   ASSERT_EQ(tcgetattr(run.master, &after), 0);
   EXPECT_TRUE(sameModes(after, run.before));
