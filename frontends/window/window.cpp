@@ -188,15 +188,6 @@ bool openWindow(void* context, const char* title, int* frame_us) {
   return opened(win, frame_us);
 }
 
-// The frame scaled into `out`: from its indices through the rows' colours,
-// which the display builds for every frame, or from its pixels.
-void scaleFrame(const Window& win, const Frame& frame, uint32_t* out, int pitch) {
-  if (frame.rowColours)
-    win.scaler.scale(frame.indices, frame.rowColours, out, pitch);
-  else
-    win.scaler.scale(frame.pixels, out, pitch);
-}
-
 // The picture scaled into the window's surface, black around it; the update
 // returns once the X server has drawn it.
 void presentOnSurface(Window& win, const Frame& frame) {
@@ -207,7 +198,7 @@ void presentOnSurface(Window& win, const Frame& frame) {
   const int pitch = surface->pitch / 4;
   uint32_t* top = static_cast<uint32_t*>(surface->pixels);
   fillAround(top, pitch, surface->w, surface->h, dest, 0);
-  scaleFrame(win, frame, top + size_t(dest.y) * size_t(pitch) + size_t(dest.x), pitch);
+  win.scaler.scale(frame.indices, frame.rowColours, top + size_t(dest.y) * size_t(pitch) + size_t(dest.x), pitch);
   SDL_UpdateWindowSurface(win.window);
 }
 
@@ -223,7 +214,7 @@ void presentThroughRenderer(Window& win, const Frame& frame) {
   int pitch = 0;
   if (SDL_LockTexture(win.texture, nullptr, &texels, &pitch) != 0) return;
   win.scaler.resize(win.textureWidth, win.textureHeight);
-  scaleFrame(win, frame, static_cast<uint32_t*>(texels), pitch / 4);
+  win.scaler.scale(frame.indices, frame.rowColours, static_cast<uint32_t*>(texels), pitch / 4);
   SDL_UnlockTexture(win.texture);
   const SDL_Rect place{dest.x, dest.y, win.textureWidth, win.textureHeight};
   for (int i = frame.last && win.vsync ? 2 : 1; i > 0; --i) {

@@ -747,11 +747,7 @@ void draw(Wayland& w, Buffer& b, const Frame& frame) {
   }
   w.scaler.resize(r.width, r.height);
   w.scaler.setOpaque(true);
-  uint32_t* at = b.pixels + size_t(r.y) * size_t(b.width) + size_t(r.x);
-  if (frame.rowColours)
-    w.scaler.scale(frame.indices, frame.rowColours, at, b.width);
-  else
-    w.scaler.scale(frame.pixels, at, b.width);
+  w.scaler.scale(frame.indices, frame.rowColours, b.pixels + size_t(r.y) * size_t(b.width) + size_t(r.x), b.width);
 }
 
 void presentWayland(void* context, const Frame& frame) {
