@@ -61,14 +61,13 @@ bool writeWarningState(const char* xdgStateHome, const char* home, std::string& 
     why = base + " is not a folder";
     return false;
   }
-  std::vector<std::string> below = {"/whirl"};
-  if (!xdg) below = {"/.local", "/.local/state", "/.local/state/whirl"};
   std::vector<std::string> made;
   auto removeMade = [&] {
     for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
   };
-  for (const std::string& folder : below) {
-    const std::string at = base + folder;
+  // Each folder on the path below the base, as warningStatePath lays it out.
+  for (size_t slash = path.find('/', base.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string at = path.substr(0, slash);
     if (mkdir(at.c_str(), 0700) == 0) {
       made.push_back(at);
     } else if (errno != EEXIST || !isDirectory(at)) {
